@@ -1,0 +1,72 @@
+// Data archive: every picture, model and the soundtrack come out of here.
+//
+// What it reads: one archive file ("party.dat"), read whole into the scratch arena
+// at start-up. The file is a RAR 2.x archive under a scrambling layer: its first four
+// bytes hold a 32-bit seed (little-endian, stored plain) that drives a fixed linear
+// congruential generator; its keystream is XORed over every byte from offset 7 on.
+// Offsets 4..6 are the plain remainder of the RAR marker. Descrambling is in place
+// and is its own inverse, so the same step scrambles a plain archive.
+//
+// What it extracts: members by name, walking the block chain from the start of the
+// image on every call (there is no index). Letters match whatever their case; the
+// folder separator is the backslash ("xxx\bomba0.tga"). Stored members are copied,
+// members packed with the 2.0 method go through the decoder (archive/unpack.h), solid
+// archives are decoded from their first member on every call.
+//
+// What it refuses (ExtractFile returns 0 and writes nothing): an absent member, a
+// member larger than the caller's capacity, a member of an unsupported version, a
+// sub-block or a malformed or cut-short header met before the member, an image that
+// does not begin with a marker and a main header. No read ever leaves the image and
+// no write ever leaves the caller's buffer. Header and data CRCs are not verified.
+//
+// How it fails: a missing or unreadable archive file ends the program through
+// FatalError, naming the file and the working directory. Everything else is quiet
+// apart from a one-line warning on standard error for a requested member that is
+// absent, too large or unsupported (see archiveWarnings).
+//
+// Main thread only; extractions never overlap (all state is global).
+#pragma once
+
+extern unsigned char* archiveData;   // the archive image in the arena, descrambled
+extern unsigned int archiveSize;     // bytes in archiveData (the file's size)
+extern unsigned char* unpackWindow;  // kUnpackWindowSize-byte arena block, the decoder's window
+extern bool archiveWarnings;         // warn on stderr about members that cannot be given (default true)
+
+constexpr unsigned int kUnpackWindowSize = 1048576;  // the decoder's sliding window
+
+// Reads the archive file whole into the arena (after the decoder's window) and
+// removes the scrambling. Needs ArenaInit first. FatalError when the file is missing,
+// unreadable or larger than the arena can hold.
+void OpenArchive(const char* fileName);
+
+// The same for an archive that was never scrambled (a plain RAR file): the tools and
+// tests read those with the same lookup the show runs.
+void OpenPlainArchive(const char* fileName);
+
+// Makes `image` (not copied; the caller keeps it alive) the archive image, as read
+// and descrambled already. Allocates the decoder's window on first use. For tests,
+// the fuzz target and tools that build archives in memory.
+void UseArchiveImage(unsigned char* image, unsigned int size);
+
+// Extracts the member called `name` into `dest` and returns its size in bytes; 0 when
+// it is absent, larger than `destCapacity`, or cannot be extracted. `name` is folded
+// to lower case in place (letters A..Z only). Bytes of `dest` beyond the result are
+// left as they were. Every caller in the show passes kStagingBufferSize.
+unsigned int ExtractFile(char* name, unsigned char* dest, unsigned int destCapacity);
+
+// The scrambling layer, exposed for the archive tool, which writes "party.dat" with
+// exactly these steps.
+void ScrambleSeed(unsigned int seed);  // restarts the generator at `seed`
+int ScrambleRand();                    // next value 0..32767 (bits 16..30 of the state)
+unsigned int NextScrambleKey();        // next key word: two draws, bits 15 and 31 zero
+// XORs the keystream seeded from image[0..3] over image[7..size-1]; no-op below 7 bytes.
+void ScrambleImage(unsigned char* image, unsigned int size);
+
+// Read cursor over the image (used by the lookup and the decoder's input).
+unsigned int ArchiveRead(unsigned char* dst, unsigned int count);  // copies what is left, up to count
+void ArchiveSeek(unsigned int offset, int whence);  // whence 0: absolute; 1: relative (offset may wrap as a negative step)
+unsigned int ArchiveTell();                         // the cursor, archivePos
+
+// The current member's packed data: at most `count` bytes, never more than are left
+// of the member (packedLeft) or of the image; 0 once they are used up.
+unsigned int ReadPackedData(unsigned char* dst, unsigned int count);

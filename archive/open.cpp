@@ -1,0 +1,107 @@
+// Loading the archive file into the arena and removing its scrambling layer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/archive.h"
+#include "archive/archive_internal.h"
+#include "timeline/arena.h"
+#include "timeline/fatal.h"
+
+unsigned char* archiveData = nullptr;
+unsigned int archiveSize = 0;
+unsigned char* unpackWindow = nullptr;
+
+static unsigned int scrambleState;  // the generator's state, private to the descrambler
+static unsigned int scrambleKey;    // current key word of the keystream
+
+// The generator is fixed by the file format: a platform rand() may give another
+// sequence, so it is written out here.
+void ScrambleSeed(unsigned int seed) { scrambleState = seed; }
+
+int ScrambleRand() {
+  scrambleState = scrambleState * 1103515245u + 12345u;  // wraps modulo 2^32
+  return static_cast<int>((scrambleState >> 16) & 0x7FFF);
+}
+
+unsigned int NextScrambleKey() {
+  unsigned int high = static_cast<unsigned int>(ScrambleRand());  // bits 16..30
+  unsigned int low = static_cast<unsigned int>(ScrambleRand());   // bits 0..14
+  scrambleKey = (high << 16) + low;
+  return scrambleKey;
+}
+
+// Byte p takes byte (p mod 4) of the current key word, and a new word is drawn after
+// every byte whose position is a multiple of 4. So byte 7 takes the top byte of the
+// first word and byte 8 its low byte before the second word is drawn; the odd start
+// is part of the format.
+void ScrambleImage(unsigned char* image, unsigned int size) {
+  unsigned int seed = 0;
+  for (unsigned int i = 0; i < 4 && i < size; i++) seed |= static_cast<unsigned int>(image[i]) << (8 * i);
+  ScrambleSeed(seed);
+  NextScrambleKey();
+  for (unsigned int i = kMarkerSize; i < size; i++) {
+    unsigned int j = i % 4;
+    image[i] ^= static_cast<unsigned char>(scrambleKey >> (8 * j));
+    if (j == 0) NextScrambleKey();
+  }
+}
+
+// Names the file and the folder it was looked for in: the archive is opened relative
+// to the working directory, which is the usual reason it is not found.
+[[noreturn]] static void ArchiveFileError(const char* fileName, const char* problem) {
+  char folder[PATH_MAX];
+  if (!getcwd(folder, sizeof folder)) std::snprintf(folder, sizeof folder, "(unknown folder)");
+  FatalError("cannot read archive \"%s\" in %s: %s", fileName, folder, problem);
+}
+
+// Reads the whole file into a fresh arena block; archiveData/archiveSize describe it.
+static void ReadArchiveFile(const char* fileName) {
+  FILE* file = std::fopen(fileName, "rb");
+  if (!file) ArchiveFileError(fileName, std::strerror(errno));
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    ArchiveFileError(fileName, "not a regular file");
+  }
+  if (info.st_size > INT_MAX) {
+    std::fclose(file);
+    ArchiveFileError(fileName, "larger than 2 GiB");
+  }
+  archiveSize = static_cast<unsigned int>(info.st_size);
+  archiveData = ArenaAlloc(static_cast<int>(archiveSize));
+  size_t got = std::fread(archiveData, 1, archiveSize, file);
+  bool failed = got != archiveSize || std::ferror(file);
+  std::fclose(file);
+  if (failed) ArchiveFileError(fileName, "read error");
+}
+
+// The window comes first in the arena, before the image. One window serves every
+// archive opened from the same arena (tests open many); a new arena needs a new one.
+static void AllocWindowOnce() {
+  static unsigned char* windowArena = nullptr;  // arena block the window was taken from
+  if (unpackWindow && windowArena == arenaBlock) return;
+  unpackWindow = ArenaAlloc(static_cast<int>(kUnpackWindowSize));
+  windowArena = arenaBlock;
+}
+
+void OpenArchive(const char* fileName) {
+  AllocWindowOnce();
+  ReadArchiveFile(fileName);
+  ScrambleImage(archiveData, archiveSize);
+}
+
+void OpenPlainArchive(const char* fileName) {
+  AllocWindowOnce();
+  ReadArchiveFile(fileName);
+}
+
+void UseArchiveImage(unsigned char* image, unsigned int size) {
+  AllocWindowOnce();
+  archiveData = image;
+  archiveSize = size;
+}
