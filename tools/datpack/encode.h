@@ -1,0 +1,24 @@
+// How one member's bytes become the data stored in the archive. The one place that
+// decides between storing and packing.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/datpack/archive_writer.h"
+
+// State carried from member to member of one archive (a solid archive's packer
+// continues where the previous packed member ended).
+struct EncodeState {
+  bool solid = false;        // the archive is solid
+  bool store = false;        // store everything
+  int packedMembers = 0;     // members packed so far in this archive
+};
+
+struct EncodedMember {
+  Bytes packed;              // what follows the file header
+  uint8_t method = 0x30;     // 0x30 stored, 0x31..0x35 packed
+  bool solidContinuation = false;  // file flag 0x0010: decoding continues the previous packed member
+};
+
+// Encodes one member. Until the compressor is wired in, every member is stored.
+EncodedMember EncodeMember(const unsigned char* data, size_t size, EncodeState& state);
