@@ -28,6 +28,9 @@
 // Main thread only: the staging buffer and jpegProps are single instances.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #include "platform/jpeg/jpeg.h"
 
 // One decoded picture. Owned by the caller (a local, or a field of a model
@@ -38,7 +41,19 @@ struct ImageData {
   unsigned int* pixels;    // width * height words, row after row; nullptr if never loaded
 };
 
+// Pixel words start wherever the arena cursor stood, so they are not always
+// 4-byte aligned: read and write single words through these two.
+inline unsigned int GetPixel(const ImageData* image, size_t i) {
+  unsigned int word;
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(image->pixels) + i * 4, 4);
+  return word;
+}
+inline void PutPixel(ImageData* image, size_t i, unsigned int word) {
+  std::memcpy(reinterpret_cast<unsigned char*>(image->pixels) + i * 4, &word, 4);
+}
+
 extern JPEG_CORE_PROPERTIES jpegProps;  // the one JPEG record, reused by every JPEG read
+extern const char* imageError;          // why the last decode refused its input (static text)
 
 // Extracts the member `name` (zero-terminated, with its directory prefix) and
 // decodes it into `image` by the reader its extension letter names. The name
@@ -74,7 +89,11 @@ bool DecodeTgaImage(const unsigned char* data, unsigned int size, unsigned int r
 // DecodeJpegImage: decodes `size` bytes of JPEG through jpegProps into arena
 // pixel words, bottom row first, alpha 255. Returns false, leaving `image`
 // untouched, for an unreadable stream or a picture of more than
-// kMaxImagePixels pixels.
+// kMaxImagePixels pixels; a stream that fails halfway has already taken its
+// pixel words from the arena (they stay unused).
+//
+// Both cores also refuse a picture whose pixel words would not fit in what
+// is left of the arena, and set imageError whenever they refuse.
 bool DecodeJpegImage(const unsigned char* data, unsigned int size, ImageData* image);
 
 // The largest picture either reader accepts, in pixels. A TGA of this size

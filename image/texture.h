@@ -12,12 +12,12 @@
 // must fit 84 bytes with its terminator (79 name characters with the picture
 // prefix, 74 with the mask prefix).
 //
-// How it fails: a longer name, a slot outside 0-59, or a picture (or mask)
-// that does not decode leaves the slot without an upload and prints one
-// warning line. When the decoded picture's size differs from the width and
-// height the caller gives, the picture's own size is uploaded, so no upload
-// reads past its pixels. A mask with fewer pixels than its picture is not
-// applied (the picture keeps its own alpha).
+// How it fails: a longer name, a slot outside 0-59, a picture or mask that
+// does not decode, or a mask with fewer pixels than its picture leaves the
+// slot without an upload and prints one warning line. When the decoded
+// picture's size differs from the width and height the caller gives, the
+// picture's own size is uploaded (with a warning), so no upload reads past
+// its pixels.
 //
 // Uploads: flag value 1 means mipmaps (min filter GL_LINEAR_MIPMAP_LINEAR,
 // gluBuild2DMipmaps); any other value means a single level (GL_LINEAR,
