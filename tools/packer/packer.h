@@ -1,0 +1,59 @@
+// Member compressor for the archive tool: turns a member's bytes into a packed stream of the
+// 2.0 method (unpack version 20), the method that the archive reader of the show decodes and
+// that every standard reader of RAR 2.x archives decodes too.
+//
+// What it writes:
+//   - LZ blocks over the whole 1 MB window: literals, long matches (distances up to 1 MB - 1),
+//     matches at one of the four latest distances, the repeat of the previous match, and short
+//     two-byte matches at distances up to 256, each chosen where it codes smaller.
+//   - Audio blocks: per-channel delta coding (1..4 channels) through the same adaptive
+//     predictor the reader runs; pictures stored uncompressed are byte-interleaved channels too.
+//     For every 64 KB block the packer codes LZ and audio with 1..4 channels and keeps the
+//     smallest; neighbouring blocks share one set of tables when that is smaller than a switch.
+//   - Canonical prefix codes limited to 15 bits; table definitions with the run codes and the
+//     difference against the previous lengths where that is smaller.
+//
+// Solid archives: a `PackerState` made with solid = true carries the window, the match history,
+// the audio predictors and the tables from one member to the next, exactly as the reader does.
+// The first member it packs starts afresh (its header must not carry the solid-continuation flag
+// 0x0010), every later one continues (its header must carry 0x0010); `PackedMember` says which.
+// Every member of a solid archive must then go through the same state, in archive order, and
+// none may be stored: a stored member never enters the reader's window.
+//
+// Members packed without solid mode are independent. When `bytes` comes out no smaller than the
+// input, the caller should store the member instead (method 0x30); in a solid archive it must not.
+//
+// Failure: none; any input, including an empty one, packs. The packer allocates per state about
+// 20 MB plus a few times the member's size.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+constexpr int kPackLevelFastest = 1;  // short match search, no lazy evaluation
+constexpr int kPackLevelDefault = 5;  // the size/speed point datpack uses unless told otherwise
+constexpr int kPackLevelBest = 9;     // long match search, two parse passes per block
+
+constexpr unsigned char kPackMethodStored = 0x30;  // method byte of a stored member
+constexpr unsigned char kPackMethodNormal = 0x33;  // method byte datpack writes for our streams
+constexpr unsigned char kPackUnpackVersion = 20;   // unpack version of our streams
+constexpr unsigned short kPackDictFlags = 0x0080;  // file-header bits 5..7: a 1 MB window
+constexpr unsigned short kPackSolidFlag = 0x0010;  // file-header flag: continues the previous
+
+struct PackerState;  // window, match history, predictors and tables of one archive's stream
+
+// Result of packing one member.
+struct PackedMember {
+  std::vector<unsigned char> bytes;  // the member's packed data (its packSize bytes)
+  bool solidContinuation = false;    // the file header must carry kPackSolidFlag
+};
+
+// Makes the state for one archive. level is clamped to 1..9; solid chains every member packed
+// with this state onto the previous one.
+PackerState* CreatePackerState(int level, bool solid);
+
+// Releases a state made by CreatePackerState (null is fine).
+void FreePackerState(PackerState* state);
+
+// Packs one member of size bytes (data may be null when size is 0).
+PackedMember PackMember(PackerState* state, const unsigned char* data, size_t size);

@@ -1,0 +1,177 @@
+// Internals of the member compressor shared by its three files: the bit writer, prefix codes
+// and table definitions (packer_codes.cpp), the match finder and LZ parse (packer_lz.cpp), and
+// the block and member logic with the audio predictor (packer.cpp).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace packer {
+
+// Alphabets of the stream, in the order a table definition lists their lengths.
+constexpr int kLiteralSymbols = 298;   // bytes 0..255, control and match codes 256..297
+constexpr int kDistanceSymbols = 48;   // distance slots of long matches
+constexpr int kRepeatSymbols = 28;     // length slots of matches at a recent distance
+constexpr int kAudioSymbols = 257;     // deltas 0..255 and 256 = new tables
+constexpr int kLzTableSize = kLiteralSymbols + kDistanceSymbols + kRepeatSymbols;  // 374
+constexpr int kMaxTableSize = 4 * kAudioSymbols;                                  // 1028
+constexpr int kCodeLengthSymbols = 19;  // 0..15 length differences, 16..18 runs
+constexpr int kMaxCodeLength = 15;
+
+constexpr int kSymbolRepeatLast = 256;   // the previous match again
+constexpr int kSymbolRecentFirst = 257;  // 257..260: one of the four latest distances
+constexpr int kSymbolShortFirst = 261;   // 261..268: two bytes at a distance up to 256
+constexpr int kSymbolNewTables = 269;    // a table definition follows
+constexpr int kSymbolMatchFirst = 270;   // 270..297: long match length slots
+constexpr int kAudioNewTables = 256;
+
+constexpr uint32_t kWindowSize = 1u << 20;
+// One byte short of the ring: a full-ring distance reads the slot being written, which every
+// reader handles differently enough that the packer never relies on it.
+constexpr uint32_t kMaxDistance = kWindowSize - 1;
+constexpr int kMaxMatch = 260;
+
+extern const uint32_t lengthBase[28];
+extern const uint8_t lengthBits[28];
+extern const uint32_t distBase[48];
+extern const uint8_t distBits[48];
+extern const uint32_t shortDistBase[8];
+extern const uint8_t shortDistBits[8];
+
+// Slot of a value in lengthBase / distBase / shortDistBase (the last base not above it).
+int LengthSlot(uint32_t value);
+int DistanceSlot(uint32_t value);
+int ShortDistanceSlot(uint32_t value);
+
+// Most significant bit first, as the reader takes them.
+class BitWriter {
+ public:
+  void Put(uint32_t value, int bits);  // bits 0..24
+  uint64_t BitCount() const { return byteCount * 8 + accBits; }
+  std::vector<unsigned char> Finish();  // pads the last byte with zero bits
+
+ private:
+  std::vector<unsigned char> bytes;
+  uint64_t byteCount = 0;
+  uint32_t acc = 0;
+  int accBits = 0;
+};
+
+// Optimal code lengths limited to 15 bits (package-merge). The code is always complete: an
+// alphabet with fewer than two symbols in use gets two one-bit codes, since readers differ on
+// codes that leave part of the code space unused.
+void BuildCodeLengths(const uint32_t* freq, int count, uint8_t* lengths);
+
+// Canonical codes: shorter codes first, equal lengths in increasing symbol order.
+void BuildCodes(const uint8_t* lengths, int count, uint16_t* codes);
+
+// A set of tables as one definition in the stream sends it.
+struct TableSet {
+  bool audio = false;
+  int channels = 1;  // audio only
+  int size = 0;      // kLzTableSize or channels * kAudioSymbols
+  uint8_t lengths[kMaxTableSize] = {};
+  uint16_t codes[kMaxTableSize] = {};
+};
+
+// What the reader holds as the base of length differences: only the first `known` entries
+// are the same in every reader (past the size of the last definition they differ).
+struct PrevLengths {
+  uint8_t v[kMaxTableSize] = {};
+  int known = kMaxTableSize;
+};
+
+// Bits that the definition of `set` takes after `prev` (the smaller of sending differences
+// and sending afresh).
+uint32_t TableDefinitionBits(const TableSet& set, const PrevLengths& prev);
+
+// Writes the definition and makes it the reader's base for the next one.
+void WriteTableDefinition(const TableSet& set, PrevLengths* prev, BitWriter* out);
+
+// One LZ symbol with its extra bits: sym, extra A, the secondary symbol `sub` (distance slot
+// for long matches, length slot for recent-distance matches), extra B. The widths of the
+// extras follow from sym and sub.
+struct Token {
+  uint16_t sym;
+  uint8_t sub;  // 0xFF: none
+  uint8_t extraA;
+  uint16_t extraB;
+};
+constexpr uint8_t kNoSub = 0xFF;
+
+// Width of a token's extras.
+int TokenExtraBitsA(const Token& t);
+int TokenExtraBitsB(const Token& t);
+
+// The reader's match history.
+struct MatchHistory {
+  uint32_t recent[4] = {0, 0, 0, 0};
+  uint32_t count = 0;
+  uint32_t lastLength = 0;
+  uint32_t lastDistance = 0;
+  void Push(uint32_t length, uint32_t distance) {
+    recent[count & 3] = distance;
+    lastDistance = distance;
+    lastLength = length;
+    count++;
+  }
+  uint32_t Recent(int k) const { return recent[(count - k) & 3]; }  // k = 1..4
+};
+
+// Symbol prices for the parse, in 1/16 bit.
+struct LzPrices {
+  uint16_t symbol[kLzTableSize];
+};
+void DefaultLzPrices(LzPrices* prices);
+void LzPricesFromCounts(const uint32_t* counts, LzPrices* prices);
+
+struct LevelParams {
+  int chainDepth;  // hash chain links followed per position
+  int niceLength;  // a match this long ends the search and the search inside it
+  bool lazy;       // look one byte ahead before taking a match
+  int passes;      // parse passes per block (later passes price with the earlier one's counts)
+};
+LevelParams ParamsForLevel(int level);
+
+// Hash-chain match finder over one buffer (the window's history followed by the member).
+class MatchFinder {
+ public:
+  void Reset(const uint8_t* buf, size_t size);
+  // Inserts positions [from, to) and records for each the matches worth trying.
+  void Scan(size_t from, size_t to, size_t limit, const LevelParams& params);
+  struct Candidate {
+    uint16_t length;
+    uint32_t distance;
+  };
+  // Matches found at pos (a position of the last Scan), longer ones last.
+  const Candidate* CandidatesAt(size_t pos, int* count) const;
+  uint32_t ShortDistanceAt(size_t pos) const;  // nearest two-byte repeat within 256, or 0
+
+ private:
+  static constexpr int kHashBits = 17;
+  static constexpr int kMaxCandidates = 4;
+  const uint8_t* buf = nullptr;
+  size_t size = 0;
+  size_t inserted = 0;
+  std::vector<int32_t> head;
+  std::vector<int32_t> chain;
+  std::vector<int32_t> lastPair;
+  size_t scanFrom = 0;
+  std::vector<Candidate> cands;
+  std::vector<uint8_t> candCount;
+  std::vector<uint16_t> shortDist;
+  void Insert(size_t pos);
+};
+
+// The parse of one block [from, to) of the buffer.
+struct LzBlock {
+  std::vector<Token> tokens;
+  uint32_t counts[kLzTableSize] = {};
+  uint64_t extraBits = 0;
+  MatchHistory history;  // the reader's history after the block
+};
+void ParseLzBlock(const uint8_t* buf, size_t from, size_t to, const MatchFinder& finder,
+                  const MatchHistory& history, const LzPrices& prices, const LevelParams& params,
+                  LzBlock* out);
+
+}  // namespace packer

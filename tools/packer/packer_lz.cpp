@@ -1,0 +1,314 @@
+// Match finder and LZ parse of the member compressor.
+//
+// The finder runs ahead of the parse over a whole block: it inserts every position into the
+// hash chains and keeps, per position, up to four matches of increasing length (each the
+// nearest of its length), plus the nearest two-byte repeat for the short-distance codes. The
+// parse then prices every way to code the next bytes (literal, previous match again, one of
+// the four recent distances, short distance, long match) with the current code lengths and
+// takes the one that saves most over literals, looking one byte ahead before committing.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "tools/packer/packer_internal.h"
+
+namespace packer {
+
+LevelParams ParamsForLevel(int level) {
+  static const LevelParams kLevels[10] = {
+      {4, 16, false, 1},     // 0: unused (clamped to 1)
+      {4, 16, false, 1},     // 1
+      {8, 24, false, 1},     // 2
+      {12, 32, true, 1},     // 3
+      {24, 64, true, 1},     // 4
+      {48, 128, true, 2},    // 5
+      {96, 192, true, 2},    // 6
+      {192, 260, true, 2},   // 7
+      {512, 260, true, 2},   // 8
+      {1024, 260, true, 3},  // 9
+  };
+  return kLevels[std::clamp(level, 1, 9)];
+}
+
+// ---- Prices ----
+
+void DefaultLzPrices(LzPrices* prices) {
+  for (int s = 0; s < kLzTableSize; s++) {
+    int bits = 8;
+    if (s >= kSymbolRepeatLast && s < kSymbolRecentFirst) bits = 7;
+    else if (s >= kSymbolRecentFirst && s < kSymbolShortFirst) bits = 8;
+    else if (s >= kSymbolShortFirst && s < kLiteralSymbols) bits = 9;
+    else if (s >= kLiteralSymbols && s < kLiteralSymbols + kDistanceSymbols) bits = 5;
+    else if (s >= kLiteralSymbols + kDistanceSymbols) bits = 4;
+    prices->symbol[s] = uint16_t(bits * 16);
+  }
+}
+
+// -log2 of the symbol's share of its alphabet, with half a count for symbols not seen.
+void LzPricesFromCounts(const uint32_t* counts, LzPrices* prices) {
+  const int starts[4] = {0, kLiteralSymbols, kLiteralSymbols + kDistanceSymbols, kLzTableSize};
+  for (int a = 0; a < 3; a++) {
+    double total = 0;
+    for (int s = starts[a]; s < starts[a + 1]; s++) total += counts[s] + 0.5;
+    for (int s = starts[a]; s < starts[a + 1]; s++) {
+      double bits = std::log2(total / (counts[s] + 0.5));
+      prices->symbol[s] = uint16_t(std::min(16.0 * std::max(bits, 1.0), 16.0 * 18));
+    }
+  }
+}
+
+// ---- Match finder ----
+
+static inline uint32_t Hash3(const uint8_t* p) {
+  uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  return (v * 2654435761u) >> (32 - 17);
+}
+
+void MatchFinder::Reset(const uint8_t* b, size_t n) {
+  buf = b;
+  size = n;
+  inserted = 0;
+  head.assign(size_t(1) << kHashBits, -1);
+  chain.assign(kWindowSize, -1);
+  lastPair.assign(65536, -1);
+}
+
+void MatchFinder::Insert(size_t pos) {
+  if (pos + 1 < size) {
+    uint32_t pair = uint32_t(buf[pos]) << 8 | buf[pos + 1];
+    lastPair[pair] = int32_t(pos);
+  }
+  if (pos + 2 < size) {
+    uint32_t h = Hash3(buf + pos);
+    chain[pos & (kWindowSize - 1)] = head[h];
+    head[h] = int32_t(pos);
+  }
+}
+
+static inline int MatchLength(const uint8_t* a, const uint8_t* b, int maxLen) {
+  int n = 0;
+  while (n < maxLen && a[n] == b[n]) n++;
+  return n;
+}
+
+void MatchFinder::Scan(size_t from, size_t to, size_t limit, const LevelParams& params) {
+  // Positions of the history before `from` (a solid archive's earlier members) go in first.
+  while (inserted < from) Insert(inserted++);
+  scanFrom = from;
+  size_t n = to - from;
+  cands.assign(n * kMaxCandidates, Candidate{0, 0});
+  candCount.assign(n, 0);
+  shortDist.assign(n, 0);
+  size_t skipUntil = from;
+  for (size_t pos = from; pos < to; pos++) {
+    size_t i = pos - from;
+    int maxLen = int(std::min<size_t>(kMaxMatch, limit - pos));
+    if (maxLen >= 2) {
+      uint32_t pair = uint32_t(buf[pos]) << 8 | buf[pos + 1];
+      int32_t prevPos = lastPair[pair];
+      if (prevPos >= 0 && pos - size_t(prevPos) <= 256) shortDist[i] = uint16_t(pos - prevPos);
+    }
+    if (pos >= skipUntil && maxLen >= 3 && pos + 2 < size) {
+      Candidate* out = &cands[i * kMaxCandidates];
+      int found = 0, bestLen = 2;
+      int32_t cand = head[Hash3(buf + pos)];
+      int depth = params.chainDepth;
+      while (cand >= 0 && depth-- > 0) {
+        size_t dist = pos - size_t(cand);
+        if (dist > kMaxDistance) break;
+        const uint8_t* a = buf + cand;
+        const uint8_t* b = buf + pos;
+        if (a[bestLen] == b[bestLen] && a[0] == b[0] && a[1] == b[1]) {
+          int len = MatchLength(a, b, maxLen);
+          if (len > bestLen) {
+            bestLen = len;
+            if (found == kMaxCandidates) {
+              std::memmove(out, out + 1, sizeof(Candidate) * (kMaxCandidates - 1));
+              found--;
+            }
+            out[found++] = Candidate{uint16_t(len), uint32_t(dist)};
+            if (len >= params.niceLength || len == maxLen) break;
+          }
+        }
+        int32_t next = chain[size_t(cand) & (kWindowSize - 1)];
+        if (next >= cand) break;
+        cand = next;
+      }
+      candCount[i] = uint8_t(found);
+      if (bestLen >= params.niceLength) skipUntil = pos + bestLen;
+    }
+    Insert(pos);
+    inserted = pos + 1;
+  }
+}
+
+const MatchFinder::Candidate* MatchFinder::CandidatesAt(size_t pos, int* count) const {
+  size_t i = pos - scanFrom;
+  *count = candCount[i];
+  return &cands[i * kMaxCandidates];
+}
+
+uint32_t MatchFinder::ShortDistanceAt(size_t pos) const { return shortDist[pos - scanFrom]; }
+
+// ---- Parse ----
+
+namespace {
+
+// Extra length the reader adds for far distances, for long matches and recent distances.
+inline int LongBonus(uint32_t d) { return (d >= 0x2000) + (d >= 0x40000); }
+inline int RecentBonus(uint32_t d) { return (d >= 0x101) + (d >= 0x2000) + (d >= 0x40000); }
+
+struct Choice {
+  int length = 0;  // 0: literal
+  int saving = 0;  // 1/16 bit saved against literals
+  Token token{};
+};
+
+struct ParseContext {
+  const uint8_t* buf;
+  size_t to;
+  const MatchFinder* finder;
+  const LzPrices* prices;
+  const std::vector<uint32_t>* literalSum;  // prefix sums of literal prices over the block
+  size_t from;
+
+  uint32_t LiteralCost(size_t pos, int len) const {
+    return (*literalSum)[pos - from + len] - (*literalSum)[pos - from];
+  }
+  uint32_t Price(int sym) const { return prices->symbol[sym]; }
+};
+
+void Consider(const ParseContext& cx, size_t pos, int length, uint32_t cost, const Token& t,
+              Choice* best) {
+  int saving = int(cx.LiteralCost(pos, length)) - int(cost);
+  if (saving > best->saving) {
+    best->length = length;
+    best->saving = saving;
+    best->token = t;
+  }
+}
+
+void ConsiderLong(const ParseContext& cx, size_t pos, int length, uint32_t dist, Choice* best) {
+  int bonus = LongBonus(dist);
+  length = std::min(length, 258 + bonus);
+  if (length < 3 + bonus) return;
+  int ls = LengthSlot(length - bonus - 3);
+  int ds = DistanceSlot(dist - 1);
+  Token t{uint16_t(kSymbolMatchFirst + ls), uint8_t(ds),
+          uint8_t(length - bonus - 3 - lengthBase[ls]), uint16_t(dist - 1 - distBase[ds])};
+  uint32_t cost = cx.Price(t.sym) + 16 * lengthBits[ls] + cx.Price(kLiteralSymbols + ds) +
+                  16 * distBits[ds];
+  Consider(cx, pos, length, cost, t, best);
+}
+
+Choice BestAt(const ParseContext& cx, size_t pos, const MatchHistory& h) {
+  Choice best;
+  const uint8_t* b = cx.buf + pos;
+  int room = int(std::min<size_t>(kMaxMatch, cx.to - pos));
+  if (room < 2) return best;
+  size_t avail = std::min<size_t>(pos, kMaxDistance);
+
+  // The previous match again: one symbol, exactly its length and distance.
+  if (h.lastLength >= 2 && h.lastDistance > 0 && h.lastDistance <= avail &&
+      int(h.lastLength) <= room &&
+      MatchLength(b - h.lastDistance, b, h.lastLength) == int(h.lastLength)) {
+    Token t{kSymbolRepeatLast, kNoSub, 0, 0};
+    Consider(cx, pos, h.lastLength, cx.Price(kSymbolRepeatLast), t, &best);
+  }
+  // The four latest distances, any length from 2 up (plus the far-distance bonus).
+  for (int k = 1; k <= 4; k++) {
+    uint32_t d = h.Recent(k);
+    if (d == 0 || d > avail) continue;
+    int bonus = RecentBonus(d);
+    int maxLen = std::min(room, 257 + bonus);
+    int len = MatchLength(b - d, b, maxLen);
+    if (len < 2 + bonus) continue;
+    int ls = LengthSlot(len - bonus - 2);
+    Token t{uint16_t(kSymbolRepeatLast + k), uint8_t(ls), 0,
+            uint16_t(len - bonus - 2 - lengthBase[ls])};
+    uint32_t cost = cx.Price(t.sym) + cx.Price(kLiteralSymbols + kDistanceSymbols + ls) +
+                    16 * lengthBits[ls];
+    Consider(cx, pos, len, cost, t, &best);
+  }
+  // Two bytes at a short distance.
+  uint32_t sd = cx.finder->ShortDistanceAt(pos);
+  if (sd > 0 && sd <= avail) {
+    int ss = ShortDistanceSlot(sd - 1);
+    Token t{uint16_t(kSymbolShortFirst + ss), kNoSub, uint8_t(sd - 1 - shortDistBase[ss]), 0};
+    Consider(cx, pos, 2, cx.Price(t.sym) + 16 * shortDistBits[ss], t, &best);
+  }
+  // Long matches; a shorter length at the same distance can fit a cheaper length slot, but
+  // the saving grows with the length, so only the full lengths are tried.
+  int count;
+  const MatchFinder::Candidate* c = cx.finder->CandidatesAt(pos, &count);
+  for (int k = 0; k < count; k++) {
+    if (c[k].distance > avail) continue;
+    ConsiderLong(cx, pos, std::min<int>(c[k].length, room), c[k].distance, &best);
+  }
+  return best;
+}
+
+uint32_t TokenDistance(const Token& t, size_t, const MatchHistory& h) {
+  if (t.sym == kSymbolRepeatLast) return h.lastDistance;
+  if (t.sym < kSymbolShortFirst) return h.Recent(t.sym - kSymbolRepeatLast);
+  if (t.sym < kSymbolNewTables)
+    return shortDistBase[t.sym - kSymbolShortFirst] + 1 + t.extraA;
+  return distBase[t.sub] + 1 + t.extraB;
+}
+
+void Count(const Token& t, LzBlock* out) {
+  out->counts[t.sym]++;
+  if (t.sub != kNoSub) {
+    int base = t.sym >= kSymbolMatchFirst ? kLiteralSymbols : kLiteralSymbols + kDistanceSymbols;
+    out->counts[base + t.sub]++;
+  }
+  out->extraBits += TokenExtraBitsA(t) + TokenExtraBitsB(t);
+}
+
+}  // namespace
+
+void ParseLzBlock(const uint8_t* buf, size_t from, size_t to, const MatchFinder& finder,
+                  const MatchHistory& history, const LzPrices& prices, const LevelParams& params,
+                  LzBlock* out) {
+  out->tokens.clear();
+  std::memset(out->counts, 0, sizeof out->counts);
+  out->extraBits = 0;
+  std::vector<uint32_t> literalSum(to - from + 1);
+  literalSum[0] = 0;
+  for (size_t i = from; i < to; i++)
+    literalSum[i - from + 1] = literalSum[i - from] + prices.symbol[buf[i]];
+  ParseContext cx{buf, to, &finder, &prices, &literalSum, from};
+  MatchHistory h = history;
+  size_t pos = from;
+  Choice cur = BestAt(cx, pos, h);
+  while (pos < to) {
+    if (cur.length == 0) {
+      Token t{buf[pos], kNoSub, 0, 0};
+      out->tokens.push_back(t);
+      Count(t, out);
+      pos++;
+      if (pos < to) cur = BestAt(cx, pos, h);
+      continue;
+    }
+    // One byte of look-ahead: a literal now and a better match next wins over this match.
+    if (params.lazy && cur.length < params.niceLength && pos + 1 < to) {
+      Choice next = BestAt(cx, pos + 1, h);
+      if (next.saving > cur.saving + 16) {
+        Token t{buf[pos], kNoSub, 0, 0};
+        out->tokens.push_back(t);
+        Count(t, out);
+        pos++;
+        cur = next;
+        continue;
+      }
+    }
+    h.Push(cur.length, TokenDistance(cur.token, pos, h));
+    out->tokens.push_back(cur.token);
+    Count(cur.token, out);
+    pos += cur.length;
+    if (pos < to) cur = BestAt(cx, pos, h);
+  }
+  out->history = h;
+}
+
+}  // namespace packer
