@@ -1,0 +1,56 @@
+// Start-up of the show: everything between the GL context becoming current and the
+// first frame. All loading happens here, so that no frame waits for data.
+#include <GL/gl.h>
+
+#include "archive/archive.h"
+#include "image/sprite.h"
+#include "image/texture.h"
+#include "platform/win.h"
+#include "scenes/scenes.h"
+#include "timeline/arena.h"
+#include "timeline/timeline.h"
+
+void SetupRenderState() {
+  ArenaInit(kArenaSize);
+  OpenArchive("party.dat");
+
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glShadeModel(GL_SMOOTH);
+  glGenTextures(kTextureSlots, textureIds);
+  LoadTexture(0, 0, "loading0.tga", 512, 256, 0);
+
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-1.0, 1.0, -1.0, 1.0, 1.0, 1500.0);
+  glScalef(1.0f, 1.33f, 1.0f);
+
+  spriteRect.x = 0.0f;
+  spriteRect.y = 0.0f;
+  spriteRect.w = kVirtualWidth;
+  spriteRect.h = kVirtualHeight;
+  spriteRect.alpha = 1.0f;
+  DrawSprite(spriteRect, textureIds[0]);
+}
+
+void StartDemo() {
+  LoadScene1();
+  LoadScene2();
+  LoadScene3();
+  LoadScene4();
+  LoadScene5();
+
+  BASS_Init(-1, 44100, 0x10, GetForegroundWindow());
+  BASS_Start();
+  musicBuffer = ArenaAlloc(kStagingBufferSize);
+  char name[] = "xxx\\velmasto.mp3";  // folded in place by the lookup
+  const unsigned int size = ExtractFile(name, musicBuffer, kStagingBufferSize);
+  musicChannel = BASS_StreamCreateFile(true, musicBuffer, 0, size, kStreamFromMemoryFlag);
+  BASS_ChannelSetPosition(musicChannel, kMusicStartPos);
+  BASS_StreamPlay(musicChannel, false, 0);
+  StartClock();
+}
