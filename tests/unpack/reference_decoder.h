@@ -1,0 +1,67 @@
+// A second decoder of the 2.0 method for the tests: a plain, step-by-step
+// transcription of the format with none of the system decoder's speed-ups (no bit
+// cursor in locals, a search for every symbol, one masked byte per copy, the flush test
+// on every step). It has its own state, so the two can be run side by side on the same
+// input and compared byte for byte, state included. Slow; only for tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct ReferenceDecoder {
+  struct Table {
+    uint32_t symbolCount = 0;
+    uint32_t lengthLimit[16] = {};
+    uint32_t lengthStart[16] = {};
+    uint32_t sortedSymbols[298] = {};
+  };
+  struct Channel {
+    int32_t weight[5] = {};
+    int32_t delta[4] = {};
+    int32_t prevDelta = 0;
+    uint32_t errorSum[11] = {};
+    uint32_t sampleCount = 0;
+    int32_t prevByte = 0;
+  };
+
+  // Input: the member's packed data, drawn like ReadPackedData.
+  const unsigned char* packed = nullptr;
+  uint32_t packedLeft = 0;
+  unsigned char packBuf[8192 + 8] = {};
+  uint32_t packPos = 0, packBitPos = 0, packFill = 0;
+
+  Table codeLength, literal, distance, repeat, audio[4];
+  unsigned char prevLengths[1028] = {};
+  unsigned char lengths[1028] = {};
+  bool audioMode = false;
+  uint32_t audioChannelCount = 1, audioChannel = 0;
+
+  std::vector<unsigned char> window = std::vector<unsigned char>(1 << 20);
+  uint32_t winPos = 0, flushPos = 0;
+  int32_t bytesLeft = 0;
+  uint32_t recentDist[4] = {}, recentDistCount = 0, prevMatchDist = 0, prevMatchLen = 0;
+  Channel channels[4];
+  int32_t crossDelta = 0;
+
+  // Output of the current member.
+  bool memberFound = true;
+  std::vector<unsigned char> out;  // what was written, in order
+  uint32_t unpSize = 0;
+  uint32_t capacity = 0;
+
+  // Decodes one member: `solid` is the file header's continuation flag.
+  void Unpack(const std::vector<unsigned char>& packedData, uint32_t size, bool solid, bool wanted,
+              uint32_t destCapacity);
+
+ private:
+  uint32_t ReadPacked(unsigned char* dst, uint32_t count);
+  void Fill(bool first);
+  uint32_t Peek() const;
+  void Skip(uint32_t n);
+  void Build(const unsigned char* len, Table& t, uint32_t count);
+  uint32_t Decode(const Table& t);
+  void ReadTables();
+  void CopyMatch(uint32_t length, uint32_t dist);
+  void Flush();
+  unsigned char Predict(uint32_t delta);
+};
