@@ -1,25 +1,76 @@
 // scenes: the five parts of the show.
 //
-// Each scene has a loader, called once during start-up in order 1..5, that
-// pulls its pictures and models out of the archive into texture slots and
-// model globals, and a drawer, called by the frame dispatcher once per frame
-// while the music position lies inside the scene's range. Drawers read the
-// frame's clock globals (frameMusicPos, frameTicks, modelTime) and keep their
-// own animation state in process-wide globals that are never reset: the show
-// runs once, forwards.
+// Each scene has a loader and a drawer.
 //
-// Loaders trust the archive: a missing asset leaves an empty texture or model
-// behind and the scene draws what it has.
+// Loaders run once during start-up, in order 1..5, on the main thread with
+// the GL context current and the archive open. They fill the scene's fixed
+// texture slots (1-12 scene 1, 13-15 scene 2, 16-20 scene 3, 21-48 scene 4,
+// 49-54 scene 5; scene 5 also draws slots 1, 4 and 17 that scenes 1 and 3
+// upload) and load the scene's 3DS model. They trust the archive and report
+// nothing: a missing member leaves an empty texture or model behind and the
+// scene draws what it has.
+//
+// Drawers run once per frame while frameMusicPos lies in the scene's span
+// (the dispatcher in timeline/ decides). Each draws one whole frame: clears,
+// sets its projections, draws its layers and model, and flushes; the caller
+// swaps. Cues are fixed byte positions of the decoded soundtrack compared
+// with frameMusicPos; motion is frameTicks times fixed rates, so the picture
+// moves at the same pace at any frame rate. A cue window that no frame falls
+// into is simply missed.
+//
+// Scene state is process-wide, starts at fixed values and is never reset: the
+// show runs once, forwards. The globals are listed here so that tools and
+// tests can look at (and set up) a scene's state.
 #pragma once
 
-void LoadScene1();  // pictures of the opening
-void LoadScene2();
-void LoadScene3();
-void LoadScene4();
-void LoadScene5();  // credits, greetings and the ending
+#include "model3ds/model3ds.h"
 
-void DrawScene1();  // one frame of each scene, into the current GL context
-void DrawScene2();
-void DrawScene3();
-void DrawScene4();
-void DrawScene5();
+void LoadScene1();  // slots 1-12, "proxium.3ds"
+void LoadScene2();  // slots 13-15, "drugs.3ds"
+void LoadScene3();  // slots 16-20, "spirt.3ds"
+void LoadScene4();  // slots 21-48, "smile.3ds"
+void LoadScene5();  // slots 49-54, "demo.3ds"
+
+void DrawScene1();  // opening: doubled model, two picture sequences, fade
+void DrawScene2();  // solid-and-line model that lurches on ten blinks
+void DrawScene3();  // additive model behind a plane with a spinning propeller
+void DrawScene4();  // strips, beat-driven model, crawl, tears, tiled wipe
+void DrawScene5();  // credits, greetings pulse, caption, blackout, volume fade
+
+// Scene 1
+extern ModelData scene1Model;  // the scene's model
+extern float scene1Fade;       // opacity of the closing black wash, grows 0.02 per tick from 5,100,000
+
+// Scene 2
+constexpr int kScene2Jumps = 9;
+extern ModelData scene2Model;          // the scene's model
+extern float scene2ModelTime;          // animation clock of the model: ticks, plus 20 ticks' worth per jump
+extern bool scene2FirstFrame;          // true until the scene's first frame ran
+extern bool jumpPending[kScene2Jumps]; // one per beat jump; cleared when the jump is made
+
+// Scene 3
+extern ModelData spiritModel;  // the scene's model
+extern float propellerAngle;   // degrees, -10 per tick (clockwise on screen)
+
+// Scene 4 (all floats grow from 0 by frameTicks times fixed rates)
+constexpr int kScene4Beats = 17;
+extern ModelData smileModel;           // the scene's model
+extern bool scene4Started;             // set by the scene's first frame
+extern bool beatFlags[kScene4Beats];   // one-shot flag per model beat
+extern float beatCount;                // model beats counted so far: the model's time
+extern float beatAlpha;                // strip opacity of this frame: 0.7, or 1.0 on a flash
+extern float stripScroll;              // strip scroll, 0.8 per tick
+extern float cornerFrame;              // corner animation frame, 0.05 per tick (5 frames)
+extern float tearsFrame;               // tears animation frame, 0.1 per tick (3 frames)
+extern float crawlScroll;              // crawl offset, -4 per tick while shown
+extern float prizesGrow, prizesAlpha;  // first growing picture: +0.1 size, +0.005 opacity per tick
+extern float qGrow, qAlpha;            // second: +0.15, +0.007
+extern float oblomGrow, oblomAlpha;    // third: +0.2, +0.01
+extern float wipeStep;                 // tiled wipe step, 0.3 per tick; 5 or more is full black
+
+// Scene 5
+extern ModelData demoModel;   // the scene's model
+extern bool scene5Started;    // true until the scene's first frame ran
+extern float greetsSize[2];   // width, height of the greetings picture
+extern float endCaptionFade;  // opacity of the closing caption, 0.05 per tick
+extern float blackoutFade;    // opacity of the final blackout, 0.05 per tick; drives the volume
