@@ -65,6 +65,7 @@ static uint32_t Get32(const unsigned char* p) {
 
 // Reads the main header's fixed fields; false when the image ends inside them.
 static bool ReadMainHeader() {
+  static_assert(kMainHeaderSize == 9 + 4, "reserved2 is the main header's last fixed field");
   unsigned char raw[kMainHeaderSize];
   if (ArchiveRead(raw, kMainHeaderSize) != kMainHeaderSize) return false;
   mainHeader.headCrc = Get16(raw + 0);
@@ -80,6 +81,7 @@ static bool ReadMainHeader() {
 // header cut short by the end of the image is the end of the archive: the fields
 // past the last byte would be undefined, and no whole member can follow anyway.
 static bool ReadBlockHeader() {
+  static_assert(kFileHeaderSize == 28 + 4, "fileAttr is the file header's last fixed field");
   unsigned char raw[kFileHeaderSize];
   if (ArchiveRead(raw, kFileHeaderSize) != kFileHeaderSize) return false;
   fileHeader.headCrc = Get16(raw + 0);
@@ -190,7 +192,10 @@ static bool ExtractCurrentMember() {
 
 static void FindAndExtract() {
   memberFound = false;
-  if (!CheckArchiveStart()) return;
+  if (!CheckArchiveStart()) {
+    Warn("cannot be looked up: the image is not an archive");
+    return;
+  }
   for (;;) {
     int type = FindNextFileBlock();
     if (type != kFileBlock) break;
@@ -213,6 +218,7 @@ static void FindAndExtract() {
 }
 
 unsigned int ExtractFile(char* name, unsigned char* dest, unsigned int capacity) {
+  if (!name) return 0;
   FoldName(name);
   archivePos = 0;
   destCount = 0;
