@@ -123,6 +123,7 @@ Bytes BuildArchive(const std::vector<PackInput>& members, const PackOptions& opt
   EncodeState state;
   state.solid = options.solid;
   state.store = options.store;
+  state.level = options.level;
   for (const PackInput& m : members) {
     EncodedMember encoded = EncodeMember(m.data.data(), m.data.size(), state);
     MemberRecord record;
@@ -134,6 +135,7 @@ Bytes BuildArchive(const std::vector<PackInput>& members, const PackOptions& opt
     if (encoded.solidContinuation) record.flags |= 0x0010;
     AppendFileBlock(out, record);
   }
+  FinishEncoding(state);
   if (out.size() > 0x7FFFFFFFu) {
     error = "the archive would be 2 GiB or more";
     return {};

@@ -32,6 +32,7 @@ struct PackOptions {
   uint32_t seed = kDefaultSeed;
   bool solid = false;         // solid archive: packed members continue each other's state
   bool store = false;         // store every member, even once a compressor is present
+  int level = 5;              // packer level, 1 (fastest) .. 9 (smallest)
 };
 
 // One file header and its data, field by field; defaults give a well-formed member.

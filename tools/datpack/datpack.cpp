@@ -20,7 +20,7 @@
 #include "tools/datpack/archive_writer.h"
 
 static const char kUsage[] =
-    "usage: datpack pack [--seed N] [--plain] [--solid] [--store] OUT FILE...\n"
+    "usage: datpack pack [--seed N] [--plain] [--solid] [--store] [--level 1-9] OUT FILE...\n"
     "         FILE is name=path, or a path whose name in the archive is the path\n"
     "         relative to the current folder with backslash separators\n"
     "       datpack list ARCHIVE\n"
@@ -76,6 +76,10 @@ static int Pack(int argc, char** argv) {
       options.solid = true;
     } else if (opt == "--store") {
       options.store = true;
+    } else if (opt == "--level" && i + 1 < argc) {
+      const char* text = argv[++i];
+      if (text[0] < '1' || text[0] > '9' || text[1]) ToolFail("level \"%s\" is not 1 to 9", text);
+      options.level = text[0] - '0';
     } else {
       Usage();
     }
@@ -240,7 +244,12 @@ static int ExtractAll(int argc, char** argv) {
       continue;
     }
     Bytes data;
-    if (m.header.unpSize > (1u << 30) || !ExtractMember(m, data)) {
+    if (m.header.unpSize > (1u << 30)) {
+      std::fprintf(stderr, "datpack: %s: member too large (%u bytes)\n", m.name.c_str(), m.header.unpSize);
+      failures++;
+      continue;
+    }
+    if (!ExtractMember(m, data)) {
       failures++;
       continue;
     }

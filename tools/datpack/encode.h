@@ -3,8 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "tools/datpack/archive_writer.h"
+#include "tools/packer/packer.h"
+
+struct PackerStateDeleter {
+  void operator()(PackerState* s) const { FreePackerState(s); }
+};
 
 // State carried from member to member of one archive (a solid archive's packer
 // continues where the previous packed member ended).
@@ -12,6 +18,8 @@ struct EncodeState {
   bool solid = false;        // the archive is solid
   bool store = false;        // store everything
   int packedMembers = 0;     // members packed so far in this archive
+  int level = kPackLevelDefault;  // packer level, 1 (fastest) .. 9 (smallest)
+  std::unique_ptr<PackerState, PackerStateDeleter> packer;  // made at the first member packed
 };
 
 struct EncodedMember {
@@ -20,5 +28,6 @@ struct EncodedMember {
   bool solidContinuation = false;  // file flag 0x0010: decoding continues the previous packed member
 };
 
-// Encodes one member. Until the compressor is wired in, every member is stored.
+// Encodes one member: packed unless the archive is stored, or (outside a solid archive) the
+// member does not shrink.
 EncodedMember EncodeMember(const unsigned char* data, size_t size, EncodeState& state);
