@@ -135,7 +135,6 @@ Bytes BuildArchive(const std::vector<PackInput>& members, const PackOptions& opt
     if (encoded.solidContinuation) record.flags |= 0x0010;
     AppendFileBlock(out, record);
   }
-  FinishEncoding(state);
   if (out.size() > 0x7FFFFFFFu) {
     error = "the archive would be 2 GiB or more";
     return {};

@@ -21,5 +21,3 @@ EncodedMember EncodeMember(const unsigned char* data, size_t size, EncodeState& 
   result.solidContinuation = false;
   return result;
 }
-
-void FinishEncoding(EncodeState& state) { (void)state; }
