@@ -28,6 +28,7 @@ uint32_t DistBits(uint32_t t) {
 
 uint32_t ReferenceDecoder::ReadPacked(unsigned char* dst, uint32_t count) {
   uint32_t n = std::min(count, packedLeft);
+  if (n == 0) return 0;
   std::memcpy(dst, packed, n);
   packed += n;
   packedLeft -= n;

@@ -126,7 +126,9 @@ bool TablesEqual(const HuffmanTable& a, const ReferenceDecoder::Table& b) {
 // Everything the next member may depend on, plus the output.
 void ExpectSameState(const ReferenceDecoder& ref, const Bytes& out, unsigned int result) {
   ASSERT_EQ(result, ref.out.size());
-  ASSERT_EQ(0, std::memcmp(out.data(), ref.out.data(), result)) << "output differs";
+  if (result > 0) {
+    ASSERT_EQ(0, std::memcmp(out.data(), ref.out.data(), result)) << "output differs";
+  }
   ASSERT_EQ(winPos, ref.winPos);
   ASSERT_EQ(flushPos, ref.flushPos);
   ASSERT_EQ(packPos, ref.packPos);
@@ -168,7 +170,11 @@ TEST(UnpackRandom, SameAsThePlainTranscription) {
 #else
   const uint64_t seed = 20261212;
   const double seconds = 1e9;
+#ifdef __SANITIZE_ADDRESS__
+  const int maxCases = 40;  // the fuzz run covers more under the sanitizers
+#else
   const int maxCases = 250;
+#endif
 #endif
   std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
   std::vector<RealStream> real = LoadRealStreams();
