@@ -18,6 +18,7 @@ int nativeCount = 0;  // stands in for native handles
 bool OpenDialogWindow(PlatformWindow* window) {
   Note(std::string("OpenDialogWindow:") + window->title);
   window->native = &nativeCount;
+  fake.lastDialog = window;
   return true;
 }
 
@@ -89,6 +90,7 @@ void Pump(int waitMs) {
   if (!fake.input.empty()) {
     InputEvent event = fake.input.front();
     fake.input.pop_front();
+    if (!event.window) event.window = fake.lastDialog;
     DeliverInput(event);
     return;
   }

@@ -4,7 +4,8 @@
 // messages). Then a test
 //   - makes one call fail: fake.failCall = "wglMakeCurrent" (names as in device.h);
 //   - scripts input: fake.input holds events delivered one per pump, in order (a pump
-//     happens whenever GetMessageA or PeekMessageA finds the queue empty); when the
+//     happens whenever GetMessageA or PeekMessageA finds the queue empty); an event
+//     without a window goes to the dialog or box opened last; when the
 //     script is used up, a waiting GetMessageA gets WM_QUIT with kScriptExhausted;
 //   - answers message boxes: fake.boxAnswers in order (IDOK, or IDYES for a question,
 //     once they run out);
@@ -34,6 +35,7 @@ struct FakeScript {
   std::vector<int> boxAnswers;       // answers to give, in order
   std::deque<InputEvent> input;      // one event per pump
   std::vector<std::string> urls;     // pages opened
+  HWND lastDialog = nullptr;         // the dialog or box opened last
   int pumps = 0;                     // pumps so far
   int swaps = 0;                     // buffer swaps so far
   bool cursorShown = true;

@@ -525,10 +525,10 @@ static int ButtonAt(const PlatformWindow* window, int x, int y) {
 
 static void MoveFocus(PlatformWindow* window, int step) {
   if (window->itemCount == 0) return;
-  int i = window->focusItem;
+  // From no focus, forwards starts at the first control and backwards at the last.
+  int i = window->focusItem >= 0 ? window->focusItem : (step > 0 ? -1 : window->itemCount);
   for (int tries = 0; tries < window->itemCount; ++tries) {
     i = (i + step + window->itemCount) % window->itemCount;
-    if (i < 0) i = 0;
     if (window->items[i].tabStop) {
       window->focusItem = i;
       return;

@@ -1,0 +1,8 @@
+// The program's resources: the startup dialog "DEREVI1", the about box "ABOUT", the
+// bitmaps "MAINVEX" (256 x 64) and "VEXYABOUT" (299 x 398) and the icon "VEX" (48 x 48,
+// 256 colours). The pictures are painted by code on first use.
+#pragma once
+
+#include "platform/resources.h"
+
+extern const ModuleResources vexResources;
