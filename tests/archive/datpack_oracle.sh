@@ -21,7 +21,7 @@ expect_error() {
 cd "$work"
 mkdir -p src/xxx/sub
 seq 1 40000 >src/xxx/numbers.txt
-head -c 300000 /dev/urandom >src/xxx/noise.bin
+head -c 120000 /dev/urandom >src/xxx/noise.bin
 : >src/xxx/empty.txt
 printf 'mask\n' >src/xxx/sub/mask_a.tga
 cd src
@@ -34,6 +34,7 @@ cd ..
 for a in plain.rar solid.rar store.rar; do
   lsar -t "$a" >"lsar-$a.txt" 2>&1 || fail "lsar -t $a: $(cat "lsar-$a.txt")"
 done
+"$datpack" list store.rar | grep -q '0x30 0x8080  xxx\\numbers.txt' || fail "--store did not store"
 grep -q 'xxx/sub/mask_a.tga' lsar-plain.rar.txt || fail "lsar does not see the backslash path as folders"
 unar -q -D -o unar-plain plain.rar >/dev/null 2>&1 || fail "unar plain.rar"
 for f in numbers.txt noise.bin empty.txt sub/mask_a.tga; do
@@ -46,7 +47,7 @@ done
 if lsar party.dat >/dev/null 2>&1 && lsar party.dat 2>/dev/null | grep -q numbers; then fail "scrambled archive readable as plain"; fi
 "$datpack" descramble party.dat descrambled.rar || fail "descramble"
 cmp -s descrambled.rar plain.rar || fail "descrambled archive differs from the plain one"
-(cd src && "$datpack" pack ../default.dat xxx/numbers.txt) || fail "pack with the default seed"
+(cd src && "$datpack" pack --store ../default.dat xxx/numbers.txt) || fail "pack with the default seed"
 [ "$(head -c 4 default.dat)" != "RE~^" ] || fail "default seed gives the old-format lead-in"
 
 # --- datpack reads both kinds through the show's lookup
@@ -80,7 +81,7 @@ expect_error "$datpack" pack bad.dat a=src/xxx/numbers.txt A=src/xxx/noise.bin
 [ -e bad.dat ] && fail "refused pack wrote its output"
 ls ./*.tmp-* >/dev/null 2>&1 && fail "temporary files left behind"
 mkdir -p jail
-"$datpack" pack evil.dat '..\escape.txt=src/xxx/numbers.txt' 'ok.txt=src/xxx/numbers.txt' || fail "pack evil names"
+"$datpack" pack --store evil.dat '..\escape.txt=src/xxx/numbers.txt' 'ok.txt=src/xxx/numbers.txt' || fail "pack evil names"
 if "$datpack" extract-all evil.dat jail 2>/dev/null; then fail "extract-all accepted a name leaving its folder"; fi
 [ -e escape.txt ] && fail "extract-all wrote outside its folder"
 [ -e jail/ok.txt ] || fail "extract-all skipped the safe member"
