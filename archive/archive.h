@@ -15,8 +15,9 @@
 //
 // What it refuses (ExtractFile returns 0 and writes nothing): an absent member, a
 // member larger than the caller's capacity, a member of an unsupported version, a
-// sub-block or a malformed or cut-short header met before the member, an image that
-// does not begin with a marker and a main header. No read ever leaves the image and
+// sub-block or a malformed or cut-short header met before the member, an image too
+// short for its 7-byte lead-in and main header or beginning with "RE~^" (the format
+// before 1.5, which has no main header). The lead-in is otherwise not examined. No read ever leaves the image and
 // no write ever leaves the caller's buffer. Header and data CRCs are not verified.
 //
 // How it fails: a missing or unreadable archive file ends the program through
