@@ -13,6 +13,23 @@
 #include <cstring>
 #include <vector>
 
+// Mesa keeps a few driver allocations of a destroyed context until the process
+// ends. Under LeakSanitizer (the sanitizer build) they would fail every
+// program that draws offscreen, so they are not counted. Weak, so that a
+// program with its own suppressions keeps them.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEX_OFFSCREEN_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEX_OFFSCREEN_LSAN 1
+#endif
+#endif
+#ifdef VEX_OFFSCREEN_LSAN
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libOSMesa.so\nleak:libLLVM\nleak:libgallium\n";
+}
+#endif
+
 int offscreenWidth = 0;   // width of the current buffer, 0 when none
 int offscreenHeight = 0;  // height of the current buffer, 0 when none
 
