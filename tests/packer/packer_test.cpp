@@ -30,9 +30,12 @@ void ExpectRoundTrip(PackerState* packer, RefDecoder& dec, const CorpusBytes& da
   EXPECT_TRUE(ok) << "stream read past its end";
   ASSERT_EQ(out.size(), data.size());
   EXPECT_TRUE(out == data) << "decoded bytes differ";
-  // The last symbol ends in the last byte: fewer than 5 bytes are ever left for a reader's
-  // look for trailing tables.
-  EXPECT_EQ((dec.bitPos + 7) / 8, p.bytes.size());
+  // The stream ends a little after its last symbol, but short of the 5 bytes past the cursor
+  // at which a reader takes the rest for a trailing table definition.
+  if (!p.bytes.empty()) {
+    EXPECT_LT(p.bytes.size(), dec.bitPos / 8 + 5);
+    EXPECT_GE(p.bytes.size(), (dec.bitPos + 7) / 8 + 2);
+  }
   if (packedOut) *packedOut = std::move(p);
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -21,6 +22,11 @@ namespace {
 constexpr size_t kBlockSize = 64 * 1024;
 // A segment is closed at this size so that its tokens stay a bounded amount of memory.
 constexpr size_t kMaxSegmentBytes = 2 * 1024 * 1024;
+// Zero bytes after the last symbol. Some readers fetch input bytes ahead of their bit cursor
+// (unar fails on audio blocks whose stream ends in the byte of the last symbol); two bytes keep
+// them fed and stay below the five bytes past the cursor at which a reader of the 2.0 method
+// looks for a trailing table definition.
+constexpr size_t kTailPadding = 2;
 
 // ---- Audio predictor (the reader's, run forwards to find the delta for each byte) ----
 
@@ -278,6 +284,37 @@ void TryAudio(const PackerState& st, const uint8_t* data, size_t n, int channels
   trial->after = a;
 }
 
+// Audio trials cost four predictor runs over the block; a run over its first 8 KB per channel
+// count estimates the coded size from the deltas' entropy. Channel counts whose estimate is
+// not within reach of the LZ parse's bits are skipped, and so is all but the best two.
+void AudioChannelsWorthTrying(const PackerState& st, const uint8_t* data, size_t n,
+                              uint64_t lzBits, bool* tryChannels) {
+  const size_t sample = std::min<size_t>(n, 8192);
+  double estimate[4];
+  for (int c = 1; c <= 4; c++) {
+    AudioState a = st.audio;
+    if (a.channel >= c) a.channel = 0;
+    uint32_t counts[4][256] = {};
+    for (size_t i = 0; i < sample; i++) {
+      int ch = a.channel;
+      counts[ch][EncodeAudioByte(&a, data[i])]++;
+      a.channel = (ch + 1) % c;
+    }
+    double bits = 0;
+    for (int k = 0; k < c; k++) {
+      uint32_t total = 0;
+      for (uint32_t v : counts[k]) total += v;
+      for (uint32_t v : counts[k])
+        if (v) bits += v * std::log2(double(total) / v);
+    }
+    estimate[c - 1] = std::max(bits, double(sample)) * double(n) / double(sample);
+  }
+  int order[4] = {0, 1, 2, 3};
+  std::sort(order, order + 4, [&](int x, int y) { return estimate[x] < estimate[y]; });
+  for (int k = 0; k < 4; k++)
+    tryChannels[order[k]] = k < 2 && estimate[order[k]] < 1.1 * double(lzBits);
+}
+
 // Cost of adding `x` to `pending`, and whether it joins (rather than switching tables).
 uint64_t JoinCost(const Segment& pending, const Segment& x, bool* joins) {
   uint64_t split = x.bits + SwitchBits(pending);
@@ -336,7 +373,7 @@ void PackBlocks(PackerState* st, size_t start, size_t end) {
   AudioTrial trials[4];
   for (size_t from = start; from < end; from += kBlockSize) {
     size_t to = std::min(end, from + kBlockSize);
-    st->finder.Scan(from, to, to, st->params);
+    st->finder.BeginBlock(from, to);
 
     // LZ trial: priced with the pending segment's counts, else the latest ones, else defaults.
     LzPrices prices;
@@ -350,6 +387,7 @@ void PackBlocks(PackerState* st, size_t start, size_t end) {
       if (pass > 0) LzPricesFromCounts(lz.counts, &prices);
       ParseLzBlock(buf, from, to, st->finder, st->matches, prices, st->params, &lz);
     }
+    st->finder.EndBlock();
     Segment& l = *lzSeg;
     l = Segment();
     l.bytes = to - from;
@@ -362,7 +400,10 @@ void PackBlocks(PackerState* st, size_t start, size_t end) {
     Segment* best = &l;
     bool bestJoins = false;
     uint64_t bestCost = pending ? JoinCost(*pending, l, &bestJoins) : l.bits;
+    bool tryChannels[4];
+    AudioChannelsWorthTrying(*st, buf + from, to - from, l.bits, tryChannels);
     for (int c = 1; c <= 4; c++) {
+      if (!tryChannels[c - 1]) continue;
       TryAudio(*st, buf + from, to - from, c, &trials[c - 1]);
       bool joins = false;
       Segment& a = trials[c - 1].seg;
@@ -417,11 +458,12 @@ PackedMember PackMember(PackerState* st, const unsigned char* data, size_t size)
   st->buf.insert(st->buf.end(), st->history.begin(), st->history.end());
   if (size) st->buf.insert(st->buf.end(), data, data + size);
   size_t start = st->history.size();
-  st->finder.Reset(st->buf.data(), st->buf.size());
+  st->finder.Reset(st->buf.data(), st->buf.size(), st->params);
   st->out = BitWriter();
 
   PackBlocks(st, start, st->buf.size());
   result.bytes = st->out.Finish();
+  if (!result.bytes.empty()) result.bytes.resize(result.bytes.size() + kTailPadding, 0);
 
   if (st->solid) {
     size_t keep = std::min<size_t>(st->buf.size(), kWindowSize);

@@ -134,17 +134,21 @@ struct LevelParams {
 LevelParams ParamsForLevel(int level);
 
 // Hash-chain match finder over one buffer (the window's history followed by the member).
+// Searches run on demand as the parse asks, in increasing position order: positions are
+// inserted into the chains up to the one searched, so the chains never hold a later position.
+// Results are kept per position of the block for later parse passes; a position that a later
+// pass asks for first (the chains are past it) gets no long matches.
 class MatchFinder {
  public:
-  void Reset(const uint8_t* buf, size_t size);
-  // Inserts positions [from, to) and records for each the matches worth trying.
-  void Scan(size_t from, size_t to, size_t limit, const LevelParams& params);
+  void Reset(const uint8_t* buf, size_t size, const LevelParams& params);
+  void BeginBlock(size_t from, size_t to);  // the block [from, to); matches end at `to`
+  void EndBlock();                          // inserts the rest of the block
   struct Candidate {
     uint16_t length;
     uint32_t distance;
   };
-  // Matches found at pos (a position of the last Scan), longer ones last.
-  const Candidate* CandidatesAt(size_t pos, int* count) const;
+  // Matches at pos, longer ones last (each the nearest of its length).
+  const Candidate* CandidatesAt(size_t pos, int* count);
   uint32_t ShortDistanceAt(size_t pos) const;  // nearest two-byte repeat within 256, or 0
 
  private:
@@ -152,15 +156,17 @@ class MatchFinder {
   static constexpr int kMaxCandidates = 4;
   const uint8_t* buf = nullptr;
   size_t size = 0;
-  size_t inserted = 0;
+  LevelParams params{};
+  size_t inserted = 0;  // positions below this are in the chains
+  size_t blockFrom = 0, blockTo = 0;
   std::vector<int32_t> head;
   std::vector<int32_t> chain;
   std::vector<int32_t> lastPair;
-  size_t scanFrom = 0;
   std::vector<Candidate> cands;
-  std::vector<uint8_t> candCount;
+  std::vector<uint8_t> candCount;  // 0xFF: not searched
   std::vector<uint16_t> shortDist;
   void Insert(size_t pos);
+  int Search(size_t pos, Candidate* out);
 };
 
 // The parse of one block [from, to) of the buffer.
@@ -170,7 +176,7 @@ struct LzBlock {
   uint64_t extraBits = 0;
   MatchHistory history;  // the reader's history after the block
 };
-void ParseLzBlock(const uint8_t* buf, size_t from, size_t to, const MatchFinder& finder,
+void ParseLzBlock(const uint8_t* buf, size_t from, size_t to, MatchFinder& finder,
                   const MatchHistory& history, const LzPrices& prices, const LevelParams& params,
                   LzBlock* out);
 

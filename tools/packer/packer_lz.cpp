@@ -16,16 +16,16 @@ namespace packer {
 
 LevelParams ParamsForLevel(int level) {
   static const LevelParams kLevels[10] = {
-      {4, 16, false, 1},     // 0: unused (clamped to 1)
-      {4, 16, false, 1},     // 1
-      {8, 24, false, 1},     // 2
-      {12, 32, true, 1},     // 3
-      {24, 64, true, 1},     // 4
-      {48, 128, true, 2},    // 5
-      {96, 192, true, 2},    // 6
-      {192, 260, true, 2},   // 7
-      {512, 260, true, 2},   // 8
-      {1024, 260, true, 3},  // 9
+      {4, 16, false, 1},    // 0: unused (clamped to 1)
+      {4, 16, false, 1},    // 1
+      {8, 24, false, 1},    // 2
+      {12, 32, true, 1},    // 3
+      {24, 64, true, 1},    // 4
+      {48, 128, true, 2},   // 5
+      {96, 192, true, 2},   // 6
+      {160, 260, true, 2},  // 7
+      {256, 260, true, 2},  // 8
+      {512, 260, true, 3},  // 9
   };
   return kLevels[std::clamp(level, 1, 9)];
 }
@@ -64,9 +64,10 @@ static inline uint32_t Hash3(const uint8_t* p) {
   return (v * 2654435761u) >> (32 - 17);
 }
 
-void MatchFinder::Reset(const uint8_t* b, size_t n) {
+void MatchFinder::Reset(const uint8_t* b, size_t n, const LevelParams& p) {
   buf = b;
   size = n;
+  params = p;
   inserted = 0;
   head.assign(size_t(1) << kHashBits, -1);
   chain.assign(kWindowSize, -1);
@@ -74,10 +75,6 @@ void MatchFinder::Reset(const uint8_t* b, size_t n) {
 }
 
 void MatchFinder::Insert(size_t pos) {
-  if (pos + 1 < size) {
-    uint32_t pair = uint32_t(buf[pos]) << 8 | buf[pos + 1];
-    lastPair[pair] = int32_t(pos);
-  }
   if (pos + 2 < size) {
     uint32_t h = Hash3(buf + pos);
     chain[pos & (kWindowSize - 1)] = head[h];
@@ -87,68 +84,86 @@ void MatchFinder::Insert(size_t pos) {
 
 static inline int MatchLength(const uint8_t* a, const uint8_t* b, int maxLen) {
   int n = 0;
+  while (n + 8 <= maxLen) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return n + (__builtin_ctzll(x ^ y) >> 3);
+    n += 8;
+  }
   while (n < maxLen && a[n] == b[n]) n++;
   return n;
 }
 
-void MatchFinder::Scan(size_t from, size_t to, size_t limit, const LevelParams& params) {
-  // Positions of the history before `from` (a solid archive's earlier members) go in first.
-  while (inserted < from) Insert(inserted++);
-  scanFrom = from;
+void MatchFinder::BeginBlock(size_t from, size_t to) {
+  blockFrom = from;
+  blockTo = to;
   size_t n = to - from;
-  cands.assign(n * kMaxCandidates, Candidate{0, 0});
-  candCount.assign(n, 0);
+  cands.resize(n * kMaxCandidates);
+  candCount.assign(n, 0xFF);
   shortDist.assign(n, 0);
-  size_t skipUntil = from;
-  for (size_t pos = from; pos < to; pos++) {
-    size_t i = pos - from;
-    int maxLen = int(std::min<size_t>(kMaxMatch, limit - pos));
-    if (maxLen >= 2) {
-      uint32_t pair = uint32_t(buf[pos]) << 8 | buf[pos + 1];
-      int32_t prevPos = lastPair[pair];
-      if (prevPos >= 0 && pos - size_t(prevPos) <= 256) shortDist[i] = uint16_t(pos - prevPos);
+  // Two-byte repeats for every position (the history's pairs go in first).
+  size_t pairFrom = from > 256 ? from - 256 : 0;
+  for (size_t pos = pairFrom; pos + 1 < to; pos++) {
+    uint32_t pair = uint32_t(buf[pos]) << 8 | buf[pos + 1];
+    if (pos >= from && pos + 2 <= to) {
+      int32_t prev = lastPair[pair];
+      if (prev >= 0 && pos - size_t(prev) <= 256) shortDist[pos - from] = uint16_t(pos - prev);
     }
-    if (pos >= skipUntil && maxLen >= 3 && pos + 2 < size) {
-      Candidate* out = &cands[i * kMaxCandidates];
-      int found = 0, bestLen = 2;
-      int32_t cand = head[Hash3(buf + pos)];
-      int depth = params.chainDepth;
-      while (cand >= 0 && depth-- > 0) {
-        size_t dist = pos - size_t(cand);
-        if (dist > kMaxDistance) break;
-        const uint8_t* a = buf + cand;
-        const uint8_t* b = buf + pos;
-        if (a[bestLen] == b[bestLen] && a[0] == b[0] && a[1] == b[1]) {
-          int len = MatchLength(a, b, maxLen);
-          if (len > bestLen) {
-            bestLen = len;
-            if (found == kMaxCandidates) {
-              std::memmove(out, out + 1, sizeof(Candidate) * (kMaxCandidates - 1));
-              found--;
-            }
-            out[found++] = Candidate{uint16_t(len), uint32_t(dist)};
-            if (len >= params.niceLength || len == maxLen) break;
-          }
-        }
-        int32_t next = chain[size_t(cand) & (kWindowSize - 1)];
-        if (next >= cand) break;
-        cand = next;
-      }
-      candCount[i] = uint8_t(found);
-      if (bestLen >= params.niceLength) skipUntil = pos + bestLen;
-    }
-    Insert(pos);
-    inserted = pos + 1;
+    lastPair[pair] = int32_t(pos);
   }
 }
 
-const MatchFinder::Candidate* MatchFinder::CandidatesAt(size_t pos, int* count) const {
-  size_t i = pos - scanFrom;
-  *count = candCount[i];
-  return &cands[i * kMaxCandidates];
+void MatchFinder::EndBlock() {
+  while (inserted < blockTo) Insert(inserted++);
 }
 
-uint32_t MatchFinder::ShortDistanceAt(size_t pos) const { return shortDist[pos - scanFrom]; }
+// Follows the chain from the newest position of the same hash; a longer match at a farther
+// distance is kept beside the shorter nearer ones, since the nearer can code cheaper. Past a
+// good length the search goes on only a quarter as deep.
+int MatchFinder::Search(size_t pos, Candidate* out) {
+  int maxLen = int(std::min<size_t>(kMaxMatch, blockTo - pos));
+  if (maxLen < 3 || pos + 2 >= size) return 0;
+  int found = 0, bestLen = 2;
+  int32_t cand = head[Hash3(buf + pos)];
+  int depth = params.chainDepth;
+  const uint8_t* b = buf + pos;
+  while (cand >= 0 && depth-- > 0) {
+    size_t dist = pos - size_t(cand);
+    if (dist > kMaxDistance) break;
+    const uint8_t* a = buf + cand;
+    if (a[bestLen] == b[bestLen] && a[0] == b[0] && a[1] == b[1]) {
+      int len = MatchLength(a, b, maxLen);
+      if (len > bestLen) {
+        bestLen = len;
+        if (found == kMaxCandidates) {
+          std::memmove(out, out + 1, sizeof(Candidate) * (kMaxCandidates - 1));
+          found--;
+        }
+        out[found++] = Candidate{uint16_t(len), uint32_t(dist)};
+        if (len >= params.niceLength || len == maxLen) break;
+        if (len >= 32 && depth > params.chainDepth / 4) depth = params.chainDepth / 4;
+      }
+    }
+    int32_t next = chain[size_t(cand) & (kWindowSize - 1)];
+    if (next >= cand) break;
+    cand = next;
+  }
+  return found;
+}
+
+const MatchFinder::Candidate* MatchFinder::CandidatesAt(size_t pos, int* count) {
+  size_t i = pos - blockFrom;
+  Candidate* out = &cands[i * kMaxCandidates];
+  if (candCount[i] == 0xFF) {
+    while (inserted < pos) Insert(inserted++);
+    candCount[i] = inserted == pos ? uint8_t(Search(pos, out)) : 0;
+  }
+  *count = candCount[i];
+  return out;
+}
+
+uint32_t MatchFinder::ShortDistanceAt(size_t pos) const { return shortDist[pos - blockFrom]; }
 
 // ---- Parse ----
 
@@ -167,7 +182,7 @@ struct Choice {
 struct ParseContext {
   const uint8_t* buf;
   size_t to;
-  const MatchFinder* finder;
+  MatchFinder* finder;
   const LzPrices* prices;
   const std::vector<uint32_t>* literalSum;  // prefix sums of literal prices over the block
   size_t from;
@@ -267,7 +282,7 @@ void Count(const Token& t, LzBlock* out) {
 
 }  // namespace
 
-void ParseLzBlock(const uint8_t* buf, size_t from, size_t to, const MatchFinder& finder,
+void ParseLzBlock(const uint8_t* buf, size_t from, size_t to, MatchFinder& finder,
                   const MatchHistory& history, const LzPrices& prices, const LevelParams& params,
                   LzBlock* out) {
   out->tokens.clear();
