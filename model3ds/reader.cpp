@@ -411,7 +411,10 @@ static void OnTexVerts(int end) {
     readerStopped = true;
     return;
   }
-  curMesh->texCoords = AllocRecords<float>(curMesh->vertexCount * 2LL);
+  // A second chunk overwrites the first one's array (sized for the same vertex
+  // count), so that repeated chunks cannot claim the arena over and over.
+  if (curMesh->texCoords == nullptr)
+    curMesh->texCoords = AllocRecords<float>(curMesh->vertexCount * 2LL);
   ReadFloats(curMesh->texCoords, n * 2);
 }
 

@@ -65,6 +65,13 @@ assert cam["lens"] == 35 and cam["rollKeys"] == 1
 assert abs(cam["evaluated"]["roll"] - 1.5707963435) < 1e-6
 PY
 
+# Another reader accepts the written file too (its validation checks the node graph).
+if command -v assimp > /dev/null; then
+  assimp info "$tmp/model.3ds" > "$tmp/assimp.txt" 2>&1 || fail "assimp cannot read the written file"
+  grep -Eq "Cameras: +1" "$tmp/assimp.txt" || fail "assimp: $(grep -E 'Meshes|Cameras' "$tmp/assimp.txt")"
+  grep -Eq "Faces: +1" "$tmp/assimp.txt" || fail "assimp: faces"
+fi
+
 # Refusals: one line, non-zero status.
 expect_error() {  # expect_error PATTERN COMMAND...
   local pattern=$1; shift
