@@ -1,0 +1,42 @@
+#!/bin/sh
+# capture --video over the scene tests' archive with a full-length tone: the
+# file has a picture and a sound stream as long as the show, the sound is at
+# full volume before the ending and silent after the volume has stepped to 0.
+#   capture_video_test.sh CAPTURE MAKE_SCENE_ARCHIVE
+set -u
+capture=$1
+make_archive=$2
+work=$(mktemp -d /tmp/vex-capture-video-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cd "$work" || exit 1
+"$make_archive" party.dat 180 || exit 1
+# 10 frames per second keeps the test short; the sound does not depend on it.
+"$capture" --video show.mp4 --fps 10 --size 320x240 2>err || fail "capture failed: $(tail -1 err)"
+[ -s show.mp4 ] || { fail "no video written"; exit 1; }
+[ -z "$(ls show.mp4.* 2>/dev/null)" ] || fail "temporary files left: $(ls show.mp4.*)"
+
+# The show lasts (30,259,396 - 1,360,000) / 176,400 = 163.83 seconds.
+for stream in v:0 a:0; do
+  d=$(ffprobe -v error -select_streams $stream -show_entries stream=duration -of csv=p=0 show.mp4)
+  awk -v d="$d" 'BEGIN { exit !(d > 163.3 && d < 164.4) }' || fail "stream $stream lasts $d s, want 163.8"
+done
+size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 show.mp4)
+[ "$size" = "320,240" ] || fail "picture size $size, want 320,240"
+
+# Loudest sample (dB) of a stretch of the sound.
+max_volume() {  # start seconds, length seconds
+  ffmpeg -nostdin -v info -ss "$1" -t "$2" -i show.mp4 -vn -af volumedetect -f null - 2>&1 |
+    sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p'
+}
+# Full volume well before the blackout (29,911,772 is 161.86 s in); silent
+# once the volume has reached 0, 80 ticks (1.12 s) after it.
+loud=$(max_volume 150 1)
+quiet=$(max_volume 163.2 0.5)
+awk -v v="$loud" 'BEGIN { exit !(v > -20) }' || fail "sound before the ending at $loud dB, want loud"
+awk -v v="$quiet" 'BEGIN { exit !(v == "" || v < -60) }' || fail "sound at the very end at $quiet dB, want silence"
+
+[ $failures -eq 0 ] && echo "capture video: all passed"
+exit $((failures > 0))

@@ -1,0 +1,104 @@
+#include "tools/capture/headless_show.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+
+#include "archive/archive.h"
+#include "platform/bass.h"
+#include "scenes/scenes.h"
+#include "timeline/arena.h"
+#include "timeline/timeline.h"
+
+namespace {
+
+// Only the stream's byte rate is exposed by the audio layer; the rate and
+// channel count for the encoder come from the MP3's first frame.
+SoundFormat ProbeFormat(const unsigned char* data, unsigned int size) {
+  SoundFormat f;
+  if (size == 0 || mpg123_init() != MPG123_OK) return f;
+  int error = 0;
+  mpg123_handle* mh = mpg123_new(nullptr, &error);
+  if (!mh) return f;
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_open_feed(mh) == MPG123_OK && mpg123_feed(mh, data, size) == MPG123_OK) {
+    unsigned char scratch[8192];
+    size_t done = 0;
+    for (int i = 0; i < 64; ++i) {
+      const int r = mpg123_read(mh, scratch, sizeof scratch, &done);
+      if (r == MPG123_NEW_FORMAT) {
+        mpg123_getformat(mh, &rate, &channels, &encoding);
+        break;
+      }
+      if (r != MPG123_OK) break;
+    }
+  }
+  mpg123_delete(mh);
+  if (rate > 0 && (channels == 1 || channels == 2)) {
+    f.rate = static_cast<int>(rate);
+    f.channels = channels;
+  }
+  return f;
+}
+
+}  // namespace
+
+SoundFormat StartShowHeadless() {
+  SetupRenderState();
+  LoadScene1();
+  LoadScene2();
+  LoadScene3();
+  LoadScene4();
+  LoadScene5();
+  musicBuffer = ArenaAlloc(kStagingBufferSize);
+  char name[] = "xxx\\velmasto.mp3";  // folded in place by the lookup
+  const unsigned int size = ExtractFile(name, musicBuffer, kStagingBufferSize);
+  musicChannel = BASS_StreamCreateFile(true, musicBuffer, 0, size, kStreamFromMemoryFlag);
+  BASS_ChannelSetPosition(musicChannel, kMusicStartPos);
+  SoundFormat format = ProbeFormat(musicBuffer, size);
+  // The stream's own byte rate is the one its positions count in.
+  if (musicChannel && StreamBytesPerSecond(musicChannel) != static_cast<unsigned int>(format.rate * format.FrameBytes()))
+    format = SoundFormat();
+  return format;
+}
+
+HeadlessClock::HeadlessClock(int fps, SoundFormat format) : fps_(fps), format_(format) {}
+
+int HeadlessClock::PositionOf(long long k) const {
+  const long long frames = k * format_.rate / fps_;
+  const long long pos = kMusicStartPos + frames * format_.FrameBytes();
+  return static_cast<int>(std::min<long long>(pos, 0x7FFFFFFF));
+}
+
+float HeadlessClock::TicksOf(long long k) const {
+  return static_cast<float>(static_cast<double>(k) / fps_ / (kClockPollMs / 1000.0));
+}
+
+int HeadlessClock::FrameCount() const {
+  // The first k whose position reaches the end.
+  long long lo = 0, hi = 1;
+  while (PositionOf(hi) < kShowEndPos) hi *= 2;
+  while (lo < hi) {
+    const long long mid = (lo + hi) / 2;
+    if (PositionOf(mid) < kShowEndPos) lo = mid + 1;
+    else hi = mid;
+  }
+  return static_cast<int>(lo);
+}
+
+bool HeadlessClock::RenderNextFrame() {
+  position_ = PositionOf(frame_);
+  musicBytePos.store(position_, std::memory_order_relaxed);
+  tickCount.store(TicksOf(frame_), std::memory_order_relaxed);
+  if (!RenderFrame()) return false;
+  ++frame_;
+  return true;
+}
+
+void HeadlessClock::TakeFrameSound(std::vector<unsigned char>& out) {
+  const int below = std::min(PositionOf(frame_), kShowEndPos);
+  out.resize(static_cast<size_t>(std::max(0, below - position_)));
+  if (!out.empty()) MixStream(musicChannel, out.data(), static_cast<int>(out.size()));
+}
