@@ -42,10 +42,10 @@ constexpr int kMaxMeshes = 500;
 constexpr int kMaxCameras = 10;
 constexpr int kMaxLights = 10;
 constexpr int kMaxMaterials = 100;
-constexpr int kMeshNameSize = 20;      // MeshData::name, terminator included
-constexpr int kMaterialNameSize = 20;  // MaterialData::name and ::mapName
-constexpr int kCameraNameSize = 24;    // CameraData::name
-constexpr int kLightNameSize = 40;     // LightData::name
+constexpr int kMeshNameSize = 20;                   // MeshData::name, terminator included
+constexpr int kMaterialNameSize = 20;               // MaterialData::name and ::mapName
+constexpr int kCameraNameSize = 24;                 // CameraData::name
+constexpr int kLightNameSize = 40;                  // LightData::name
 constexpr unsigned int kPerFaceMaterials = 0x8000;  // MeshData::flags: material is a per-face table
 constexpr int kWhiteNodeId = 187;  // a mesh with this node id turns the current colour white
 
@@ -97,21 +97,21 @@ struct MaterialData {
 
 struct MeshData {
   char name[kMeshNameSize];
-  unsigned int flags;         // kPerFaceMaterials when `faceMaterials` is in use
-  int faceCount;              // triangles
-  int vertexCount;            // vertices
-  float* vertices;            // vertexCount * (x, y, z), the file's world coordinates
-  unsigned short* faces;      // faceCount * 3 vertex indices, packed
-  float* texCoords;           // vertexCount * (u, v), or nullptr
-  float* normals;             // never filled by the reader: always nullptr
+  unsigned int flags;     // kPerFaceMaterials when `faceMaterials` is in use
+  int faceCount;          // triangles
+  int vertexCount;        // vertices
+  float* vertices;        // vertexCount * (x, y, z), the file's world coordinates
+  unsigned short* faces;  // faceCount * 3 vertex indices, packed
+  float* texCoords;       // vertexCount * (u, v), or nullptr
+  float* normals;         // never filled by the reader: always nullptr
   union {
     MaterialData* material;        // the mesh's one material, or nullptr
     MaterialData** faceMaterials;  // with kPerFaceMaterials: faceCount entries, by face
   };
-  MeshTracks* tracks;   // created by the mesh's node header, or nullptr
-  int parent;           // node header parent id in the low 16 bits, high 16 bits all ones
-  int nodeId;           // keyframer node id
-  float pivot[3];       // node pivot point
+  MeshTracks* tracks;       // created by the mesh's node header, or nullptr
+  int parent;               // node header parent id in the low 16 bits, high 16 bits all ones
+  int nodeId;               // keyframer node id
+  float pivot[3];           // node pivot point
   float invMeshMatrix[16];  // inverse of the mesh's local matrix (identity without one)
   float transform[16];      // this frame's model-view contribution (AnimateMesh)
 };
@@ -124,7 +124,7 @@ struct CameraData {
   float lens;         // focal length as read; not used
   CameraTracks* tracks;
   int parent, nodeId;
-  float baseRoll;     // degrees as read; the roll used when there are no roll keys
+  float baseRoll;  // degrees as read; the roll used when there are no roll keys
 };
 
 struct LightData {
@@ -138,9 +138,9 @@ struct LightData {
 
 // One loaded model. Scenes keep a static, all-zero record per model.
 struct ModelData {
-  MeshData* meshes[kMaxMeshes];        // in creation order
-  CameraData* cameras[kMaxCameras];    // camera 0 is the view camera
-  LightData* lights[kMaxLights];       // loaded, never drawn
+  MeshData* meshes[kMaxMeshes];      // in creation order
+  CameraData* cameras[kMaxCameras];  // camera 0 is the view camera
+  LightData* lights[kMaxLights];     // loaded, never drawn
   MaterialData* materials[kMaxMaterials];
   int meshCount, cameraCount, lightCount, materialCount;
   int kfStart, kfEnd;  // keyframe segment; DrawModel draws nothing past kfEnd
@@ -221,5 +221,5 @@ void MatMultiply(const float* a, const float* b, float* out);
 bool MatInvertAffine(float* m);
 void QuatToMatrix(const float* q, float* m);  // writes the nine rotation elements only
 void AngleAxisToQuat(float* k);               // (angle, x, y, z) in place; axis not normalised
-void QuatMultiply(const float* a, const float* b, float* out);  // Hamilton product a * b
+void QuatMultiply(const float* a, const float* b, float* out);        // Hamilton product a * b
 void QuatSlerp(const float* p, const float* q, float* out, float t);  // shorter arc; t unbounded

@@ -31,8 +31,8 @@ void MatMultiply(const float* a, const float* b, float* out) {
 bool MatInvertAffine(float* m) {
   const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6];
   const float m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12], m13 = m[13], m14 = m[14];
-  const float det = m0 * (m5 * m10 - m6 * m9) - m1 * (m4 * m10 - m6 * m8) -
-                    m2 * (m5 * m8 - m4 * m9);
+  const float det =
+      m0 * (m5 * m10 - m6 * m9) - m1 * (m4 * m10 - m6 * m8) - m2 * (m5 * m8 - m4 * m9);
   const float r = 1.0f / det;
   float inv[16];
   std::memcpy(inv, m, sizeof inv);
@@ -45,12 +45,12 @@ bool MatInvertAffine(float* m) {
   inv[8] = r * (m9 * m4 - m5 * m8);
   inv[9] = r * (m8 * m1 - m9 * m0);
   inv[10] = r * (m5 * m0 - m4 * m1);
-  inv[12] = r * (m5 * (m8 * m14 - m10 * m12) + m6 * (m9 * m12 - m8 * m13) -
-                 m4 * (m9 * m14 - m10 * m13));
-  inv[13] = r * (m0 * (m9 * m14 - m10 * m13) + m1 * (m10 * m12 - m8 * m14) +
-                 m2 * (m8 * m13 - m9 * m12));
-  inv[14] = r * (m1 * (m4 * m14 - m6 * m12) + m2 * (m5 * m12 - m4 * m13) -
-                 m0 * (m5 * m14 - m6 * m13));
+  inv[12] =
+      r * (m5 * (m8 * m14 - m10 * m12) + m6 * (m9 * m12 - m8 * m13) - m4 * (m9 * m14 - m10 * m13));
+  inv[13] =
+      r * (m0 * (m9 * m14 - m10 * m13) + m1 * (m10 * m12 - m8 * m14) + m2 * (m8 * m13 - m9 * m12));
+  inv[14] =
+      r * (m1 * (m4 * m14 - m6 * m12) + m2 * (m5 * m12 - m4 * m13) - m0 * (m5 * m14 - m6 * m13));
   for (float v : inv) {
     if (!std::isfinite(v)) {
       MatIdentity(m);

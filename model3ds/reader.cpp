@@ -14,23 +14,23 @@
 #include "archive/archive.h"
 #include "timeline/arena.h"
 
-const unsigned char* readerData;  // start of the file image
-int readerPos;                    // next byte to read
-int readerSize;                   // bytes in the image
-bool readerStopped;               // the walk has been cut short by a read that did not fit
-char nameBuffer[kNameBufferSize]; // last name read
-ModelData* curModel;              // model being filled
-MeshData* curMesh;                // last mesh created or found
-CameraData* curCamera;            // last camera created or found
-LightData* curLight;              // last light created or found
-MaterialData* curMaterial;        // last material created
-MeshTracks* curMeshTracks;        // curTracks when it is a mesh's set
-CameraTracks* curCameraTracks;    // curTracks when it is a camera's set
-LightTracks* curLightTracks;      // curTracks when it is a light's set
-int curNodeId;                    // last node id read
-int trackKind;                    // kind of the next track to read
-TrackKey* trackKeys;              // keys of the track just read
-int trackKeyCount;                // their count
+const unsigned char* readerData;   // start of the file image
+int readerPos;                     // next byte to read
+int readerSize;                    // bytes in the image
+bool readerStopped;                // the walk has been cut short by a read that did not fit
+char nameBuffer[kNameBufferSize];  // last name read
+ModelData* curModel;               // model being filled
+MeshData* curMesh;                 // last mesh created or found
+CameraData* curCamera;             // last camera created or found
+LightData* curLight;               // last light created or found
+MaterialData* curMaterial;         // last material created
+MeshTracks* curMeshTracks;         // curTracks when it is a mesh's set
+CameraTracks* curCameraTracks;     // curTracks when it is a camera's set
+LightTracks* curLightTracks;       // curTracks when it is a light's set
+int curNodeId;                     // last node id read
+int trackKind;                     // kind of the next track to read
+TrackKey* trackKeys;               // keys of the track just read
+int trackKeyCount;                 // their count
 
 static int walkDepth;  // nesting of WalkChunks calls, bounded by kMaxChunkDepth
 
@@ -233,8 +233,7 @@ static bool ReadKey(TrackKey* key, int valueCount, int end) {
   if (!ReadChunkData(header, sizeof header, end)) return false;
   key->frame = header[0] | header[1] << 8;
   const unsigned flags = header[4] | header[5] << 8;
-  float* params[5] = {&key->tension, &key->continuity, &key->bias, &key->easeTo,
-                      &key->easeFrom};
+  float* params[5] = {&key->tension, &key->continuity, &key->bias, &key->easeTo, &key->easeFrom};
   for (int bit = 0; bit < 16; bit++) {
     if (!(flags & (1u << bit))) continue;
     float p;
@@ -484,7 +483,9 @@ static void OnNodeId(int end) {
 }
 
 // Camera and target node tags attach their tracks to the camera current when the
-// tag begins; with one camera per model that is the model's camera.
+// tag begins; with one camera per model that is the model's camera. The node
+// header inside the tag then names the camera the tracks really belong to
+// (OnNodeHeader), so that with several cameras each keeps its own tracks.
 static void BeginCameraNode() {
   CameraTracks* tracks = nullptr;
   if (curCamera != nullptr) {
@@ -523,6 +524,7 @@ static void OnNodeHeader(int end) {
     curCamera = curModel->cameras[index];
     curCamera->parent = parent;
     curCamera->nodeId = curNodeId;
+    BeginCameraNode();
   } else {
     curLight = curModel->lights[index];
     curLight->parent = parent;
@@ -547,8 +549,10 @@ static void OnPosTrack(int end) {
   if (!ReadTrack(end)) return;
   const bool target = kind == 2;
   if (curMeshTracks) curMeshTracks->position = TrackJustRead();
-  if (curCameraTracks) (target ? curCameraTracks->target : curCameraTracks->position) = TrackJustRead();
-  if (curLightTracks) (target ? curLightTracks->target : curLightTracks->position) = TrackJustRead();
+  if (curCameraTracks)
+    (target ? curCameraTracks->target : curCameraTracks->position) = TrackJustRead();
+  if (curLightTracks)
+    (target ? curLightTracks->target : curLightTracks->position) = TrackJustRead();
 }
 
 // Rotation and scale exist for meshes only; in other sets they are read and dropped.
@@ -648,7 +652,8 @@ void WalkChunks(int end) {
     unsigned char raw[kChunkHeaderSize];
     if (!ReadBytes(raw, kChunkHeaderSize)) break;
     const unsigned short id = static_cast<unsigned short>(raw[0] | raw[1] << 8);
-    const uint32_t length = raw[2] | raw[3] << 8 | raw[4] << 16 | static_cast<uint32_t>(raw[5]) << 24;
+    const uint32_t length =
+        raw[2] | raw[3] << 8 | raw[4] << 16 | static_cast<uint32_t>(raw[5]) << 24;
     if (length < kChunkHeaderSize) break;
     long long chunkEnd = start + static_cast<long long>(length);
     if (chunkEnd > end) chunkEnd = end;

@@ -7,22 +7,22 @@
 
 constexpr int kNameBufferSize = 256;  // nameBuffer: 255 characters and the terminator
 
-extern const unsigned char* readerData;  // start of the file image (the staging buffer)
-extern int readerPos;                    // offset of the next byte to read
-extern int readerSize;                   // bytes in the file image
-extern bool readerStopped;               // a read ran past its chunk or the image: the walk ends
-extern char nameBuffer[kNameBufferSize]; // the last name read by ReadName, zero-terminated
-extern ModelData* curModel;              // the model being filled
-extern MeshData* curMesh;                // the record most recently created or found of each kind
+extern const unsigned char* readerData;   // start of the file image (the staging buffer)
+extern int readerPos;                     // offset of the next byte to read
+extern int readerSize;                    // bytes in the file image
+extern bool readerStopped;                // a read ran past its chunk or the image: the walk ends
+extern char nameBuffer[kNameBufferSize];  // the last name read by ReadName, zero-terminated
+extern ModelData* curModel;               // the model being filled
+extern MeshData* curMesh;                 // the record most recently created or found of each kind
 extern CameraData* curCamera;
 extern LightData* curLight;
 extern MaterialData* curMaterial;
-extern MeshTracks* curMeshTracks;        // the node track set that tracks go into: at most one
-extern CameraTracks* curCameraTracks;    //   of these three is set at a time (curTracks)
+extern MeshTracks* curMeshTracks;      // the node track set that tracks go into: at most one
+extern CameraTracks* curCameraTracks;  //   of these three is set at a time (curTracks)
 extern LightTracks* curLightTracks;
-extern int curNodeId;                    // the last node id read, zero-extended
-extern int trackKind;                    // 1 position/scale, 2 target, 3 roll, 4 rotation
-extern TrackKey* trackKeys;              // the keys and key count of the track just read
+extern int curNodeId;        // the last node id read, zero-extended
+extern int trackKind;        // 1 position/scale, 2 target, 3 roll, 4 rotation
+extern TrackKey* trackKeys;  // the keys and key count of the track just read
 extern int trackKeyCount;
 
 // Byte reader over readerData. Reads never leave the image: one that would copies

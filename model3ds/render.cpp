@@ -79,8 +79,8 @@ int DrawModel(ModelData* model, float frame) {
   if (model->cameraCount < 1) return 0;  // no view to draw through
   AnimateModel(frame);
   const CameraData* cam = model->cameras[0];
-  gluLookAt(cam->position[0], cam->position[1], cam->position[2], cam->target[0],
-            cam->target[1], cam->target[2], std::sin(cam->roll), 0, std::cos(cam->roll));
+  gluLookAt(cam->position[0], cam->position[1], cam->position[2], cam->target[0], cam->target[1],
+            cam->target[2], std::sin(cam->roll), 0, std::cos(cam->roll));
   DrawMeshes();
   return 0;
 }

@@ -136,8 +136,8 @@ int InterpolateTrack(const TrackKey* keys, int n, float time, float* out, int co
   const float h4 = s3 - s2;
   for (int c = 0; c < comps; c++) {
     const int j = first + c;
-    out[c] = h1 * a.value[j] + h2 * b.value[j] + h3 * a.tangents[2 * j] +
-             h4 * b.tangents[2 * j + 1];
+    out[c] =
+        h1 * a.value[j] + h2 * b.value[j] + h3 * a.tangents[2 * j] + h4 * b.tangents[2 * j + 1];
   }
   return 1;
 }

@@ -102,7 +102,8 @@ std::vector<unsigned char> HundredMeshModel() {
         p[(axis + 1) % 3] = (v == 1 || v == 2) ? 1 : -1;
         p[(axis + 2) % 3] = v >= 2 ? 1 : -1;
         m.vertices.insert(m.vertices.end(), {p[0] + cx, p[1], p[2] + cz});
-        m.texCoords.insert(m.texCoords.end(), {(v == 1 || v == 2) ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f});
+        m.texCoords.insert(m.texCoords.end(),
+                           {(v == 1 || v == 2) ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f});
       }
       m.faces.insert(m.faces.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
     }

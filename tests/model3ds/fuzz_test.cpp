@@ -56,18 +56,22 @@ bool LooksLikeChunk(const std::vector<unsigned char>& b, size_t at) {
 
 void Mutate(std::vector<unsigned char>& b, std::mt19937& rng,
             const std::vector<std::vector<unsigned char>>& seeds) {
-  auto pick = [&rng](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
+  auto pick = [&rng](size_t n) {
+    return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0;
+  };
   const int rounds = 1 + static_cast<int>(pick(4));
   for (int r = 0; r < rounds && !b.empty(); r++) {
     switch (pick(7)) {
       case 0:  // random bytes
-        for (int i = 0; i < 1 + static_cast<int>(pick(8)); i++) b[pick(b.size())] = static_cast<unsigned char>(rng());
+        for (int i = 0; i < 1 + static_cast<int>(pick(8)); i++)
+          b[pick(b.size())] = static_cast<unsigned char>(rng());
         break;
       case 1: {  // a chunk's length (or a 16-bit count after a header) set to something odd
         const size_t at = pick(b.size());
         for (size_t p = at; p + 8 <= b.size() && p < at + 4096; p++) {
           if (!LooksLikeChunk(b, p)) continue;
-          static const unsigned kOdd[] = {0, 1, 5, 6, 7, 0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+          static const unsigned kOdd[] = {0,      1,          5,           6,          7,
+                                          0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
           const unsigned v = pick(2) ? kOdd[pick(9)] : static_cast<unsigned>(rng());
           if (pick(2)) {
             for (int i = 0; i < 4; i++) b[p + 2 + i] = static_cast<unsigned char>(v >> (8 * i));
@@ -84,7 +88,8 @@ void Mutate(std::vector<unsigned char>& b, std::mt19937& rng,
         break;
       case 3: {  // a slice of another file spliced in
         const auto& other = seeds[pick(seeds.size())];
-        const size_t from = pick(other.size()), len = pick(std::min<size_t>(2048, other.size() - from) + 1);
+        const size_t from = pick(other.size()),
+                     len = pick(std::min<size_t>(2048, other.size() - from) + 1);
         b.insert(b.begin() + pick(b.size() + 1), other.begin() + from, other.begin() + from + len);
         break;
       }
@@ -119,7 +124,8 @@ TEST(ModelFuzz, MutatedFilesLoadAndEvaluateSafely) {
   unsigned char* const mark = arenaCursor;
   const auto start = std::chrono::steady_clock::now();
   long runs = 0;
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+         seconds) {
     std::vector<unsigned char> bytes = seeds[rng() % seeds.size()];
     Mutate(bytes, rng, seeds);
     // Exactly sized, so that the sanitizer sees the first byte past the image.

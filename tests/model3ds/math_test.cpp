@@ -125,14 +125,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // q and -q are one rotation: the sign flip makes them equal, the linear
         // branch applies, and the result is p itself.
-        SlerpCase{"OppositeSignsGiveP", {0, 0, kHalf, kHalf}, {0, 0, -kHalf, -kHalf}, 0.5f,
+        SlerpCase{"OppositeSignsGiveP",
+                  {0, 0, kHalf, kHalf},
+                  {0, 0, -kHalf, -kHalf},
+                  0.5f,
                   {0, 0, kHalf, kHalf}},
         // Halfway between identity and 90 degrees about z is 45 degrees about z.
-        SlerpCase{"HalfwayAlongTheArc", {1, 0, 0, 0}, {kHalf, 0, 0, kHalf}, 0.5f,
+        SlerpCase{"HalfwayAlongTheArc",
+                  {1, 0, 0, 0},
+                  {kHalf, 0, 0, kHalf},
+                  0.5f,
                   {0.9238795f, 0, 0, 0.3826834f}},
         SlerpCase{"EndsAreTheInputs", {1, 0, 0, 0}, {kHalf, 0, 0, kHalf}, 1, {kHalf, 0, 0, kHalf}},
         // Preparation extrapolates beyond the ends.
-        SlerpCase{"NegativeTExtrapolates", {1, 0, 0, 0}, {kHalf, 0, 0, kHalf}, -1,
+        SlerpCase{"NegativeTExtrapolates",
+                  {1, 0, 0, 0},
+                  {kHalf, 0, 0, kHalf},
+                  -1,
                   {kHalf, 0, 0, -kHalf}}),
     [](const testing::TestParamInfo<SlerpCase>& info) { return std::string(info.param.name); });
 

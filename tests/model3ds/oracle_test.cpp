@@ -30,7 +30,9 @@
 namespace {
 
 // The show's records keep this many characters of a name.
-std::string Cut(const char* name, int fieldSize) { return std::string(name).substr(0, fieldSize - 1); }
+std::string Cut(const char* name, int fieldSize) {
+  return std::string(name).substr(0, fieldSize - 1);
+}
 
 template <typename T>
 int ListLength(T* p) {
@@ -99,7 +101,8 @@ void CompareWithLib3ds(const std::string& path, int* compared) {
     SCOPED_TRACE(mat->name);
     const MaterialData* ours = nullptr;
     for (int m = 0; m < model->materialCount && !ours; m++)
-      if (Cut(mat->name, kMaterialNameSize) == model->materials[m]->name) ours = model->materials[m];
+      if (Cut(mat->name, kMaterialNameSize) == model->materials[m]->name)
+        ours = model->materials[m];
     ASSERT_NE(nullptr, ours);
     // Texture and bump maps both name the material's map; the later one wins.
     const std::string tex = Cut(mat->texture1_map.name, kMaterialNameSize);
@@ -128,8 +131,8 @@ void CompareWithLib3ds(const std::string& path, int* compared) {
       for (int c = 0; c < 3; c++) ASSERT_EQ(mesh->faceL[f].points[c], ours->faces[3 * f + c]);
       // Face materials: the mesh's one material, or the per-face table. A stored
       // material name only has to be a prefix of the group's name.
-      const MaterialData* mat = (ours->flags & kPerFaceMaterials) ? ours->faceMaterials[f]
-                                                                  : ours->material;
+      const MaterialData* mat =
+          (ours->flags & kPerFaceMaterials) ? ours->faceMaterials[f] : ours->material;
       const std::string want = mesh->faceL[f].material;
       if (mat == nullptr)
         EXPECT_EQ("", want) << "face " << f;
@@ -208,7 +211,8 @@ void CompareWithLib3ds(const std::string& path, int* compared) {
       const float t = first + (last - first) * s / 16.0f;
       lib3ds_file_eval(file, t);
       AnimateCamera(t, i - 1);
-      const float scale = 1 + std::fabs(node->data.camera.pos[0]) + std::fabs(target->data.target.pos[0]);
+      const float scale =
+          1 + std::fabs(node->data.camera.pos[0]) + std::fabs(target->data.target.pos[0]);
       for (int c = 0; c < 3; c++) {
         EXPECT_NEAR(node->data.camera.pos[c], ours->position[c], 2e-4f * scale) << "frame " << t;
         EXPECT_NEAR(target->data.target.pos[c], ours->target[c], 2e-4f * scale) << "frame " << t;
@@ -268,6 +272,15 @@ TEST(Lib3dsOracle, WrittenFilesReadAsLib3dsReadsThem) {
   cam.targetTrack.keys = {Key(0, 0, 0, 0), Key(30, 4, 0, 1), Key(60, 0, 0, 0)};
   cam.rollTrack.keys = {Key(0, 0), Key(60, 45)};
   d.cameras.push_back(cam);
+  // A second camera keeps its own tracks.
+  CameraDesc second = cam;
+  second.name = "Camera02";
+  second.nodeId = 90;
+  second.targetNodeId = 91;
+  second.positionTrack.keys = {Key(0, 5, 5, 5), Key(30, 6, 7, 8), Key(60, 1, 2, 3)};
+  second.targetTrack.keys = {Key(0, 1, 1, 1), Key(60, 2, 2, 2)};
+  second.rollTrack.keys = {Key(0, 3)};
+  d.cameras.push_back(second);
   LightDesc light;
   light.name = "Light01";
   light.position[2] = 40;
@@ -293,7 +306,7 @@ TEST(Lib3dsOracle, WrittenFilesReadAsLib3dsReadsThem) {
       << error;
   ASSERT_TRUE(Save3dsFile(t, path));
   CompareWithLib3ds(path, &compared);
-  EXPECT_EQ(2, compared);
+  EXPECT_EQ(3, compared);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The 3DS reader on files written here: what each chunk does to the model, the
 // quirks the show's data depends on, and files that are cut short or lie about
 // their sizes.
+#include "model3ds/reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "model3ds/reader.h"
 #include "model_test_util.h"
 
 namespace {
@@ -182,9 +183,9 @@ TEST_P(ObjectKind, FollowsTheNamesPrefix) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, ObjectKind,
-                         testing::Values(NameCase{"Camera01", 0, 1, 0}, NameCase{"Light01", 0, 0, 1},
-                                         NameCase{"Cam01", 1, 0, 0}, NameCase{"Omni01", 1, 0, 0},
-                                         NameCase{"camera", 1, 0, 0}),
+                         testing::Values(NameCase{"Camera01", 0, 1, 0},
+                                         NameCase{"Light01", 0, 0, 1}, NameCase{"Cam01", 1, 0, 0},
+                                         NameCase{"Omni01", 1, 0, 0}, NameCase{"camera", 1, 0, 0}),
                          [](const testing::TestParamInfo<NameCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -334,7 +335,8 @@ TEST(Reader, SplineParametersAreReadByTheirFlagsAndHigherFlagsAreSkipped) {
 
 TEST(Reader, CapacitiesAreNeverOverrun) {
   ModelDesc d;
-  for (int i = 0; i < kMaxMeshes + 3; i++) d.meshes.push_back(Square(("M" + std::to_string(i)).c_str(), 0, 0));
+  for (int i = 0; i < kMaxMeshes + 3; i++)
+    d.meshes.push_back(Square(("M" + std::to_string(i)).c_str(), 0, 0));
   for (int i = 0; i < kMaxCameras + 2; i++) {
     d.cameras.emplace_back();
     d.cameras.back().name = "Camera" + std::to_string(i);
@@ -468,7 +470,8 @@ TEST(Reader, ChunkLengthsThatCannotBeTrustedEndTheWalkQuietly) {
     std::vector<unsigned char> bytes;
   };
   auto header = [](unsigned id, unsigned length) {
-    std::vector<unsigned char> h = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8)};
+    std::vector<unsigned char> h = {static_cast<unsigned char>(id),
+                                    static_cast<unsigned char>(id >> 8)};
     for (int i = 0; i < 4; i++) h.push_back(static_cast<unsigned char>(length >> (8 * i)));
     return h;
   };

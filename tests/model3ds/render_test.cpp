@@ -131,7 +131,12 @@ TEST_F(ModelRender, TexturedModelLandsWhereItsCameraSeesIt) {
   MeshDesc right = Facing("Right", 2.5f, 1.5f, 0.5f);
   SetMeshMaterial(&right, "Blue");
   d.meshes = {left, right};
-  d.cameras = {FrontCamera()};
+  // A second camera behind the scene would show it mirrored; only the first one is
+  // looked through, though both are evaluated.
+  CameraDesc behind = FrontCamera();
+  behind.name = "Camera02";
+  behind.positionTrack.keys = {Key(0, 0, 10, 0)};
+  d.cameras = {FrontCamera(), behind};
   ModelData* m = Load(d, {{"green.tga", SolidTga(0, 255, 0)}, {"blue.tga", SolidTga(0, 0, 255)}});
   ASSERT_EQ(2, m->meshCount);
   ASSERT_EQ(2, m->materials[1]->image.width);
@@ -140,7 +145,13 @@ TEST_F(ModelRender, TexturedModelLandsWhereItsCameraSeesIt) {
 
   glEnable(GL_TEXTURE_2D);
   glColor3f(1, 1, 1);
+  m->cameras[1]->position[1] = 0;
   EXPECT_EQ(0, DrawModel(m, 0));
+  EXPECT_EQ(10.0f, m->cameras[1]->position[1]);
+  std::vector<unsigned char> pixels(kSize * kSize * 4);
+  OffscreenReadPixels(pixels.data());
+  const unsigned char* leftOfCentre = &pixels[(kSize / 2 * kSize + kSize / 4) * 4];
+  EXPECT_EQ(255, leftOfCentre[1]) << "green on the left: seen from the front camera";
   ExpectColour(-2, 0, 0, 0, 255, 0, "left square, green");
   ExpectColour(2.5f, 0, 1.5f, 0, 0, 255, "right square, blue, up and right");
   ExpectColour(0.5f, 0, 0, 0, 0, 0, "between them");
@@ -186,8 +197,8 @@ TEST_F(ModelRender, LineModeDrawsConsecutiveIndexPairs) {
   ModelDesc d;
   MeshDesc lines;
   lines.name = "Wire";
-  lines.vertices = {-3, 0, 2,  3, 0, 2,  // a-b: along the top
-                    -3, 0, -2, 3, 0, -2,  // c-d: along the bottom
+  lines.vertices = {-3,   0, 2,  3,    0, 2,   // a-b: along the top
+                    -3,   0, -2, 3,    0, -2,  // c-d: along the bottom
                     2.5f, 0, -1, 2.5f, 0, 1};  // e-f: upright on the right
   lines.faces = {0, 1, 2, 3, 4, 5};
   d.meshes = {lines};
@@ -266,7 +277,8 @@ TEST_F(ModelRender, PastTheLastFrameDrawModelDoesNothing) {
   EXPECT_EQ(1.0f, colour[2]);
   std::vector<unsigned char> pixels(kSize * kSize * 4);
   OffscreenReadPixels(pixels.data());
-  for (size_t i = 0; i < pixels.size(); i += 4) ASSERT_EQ(0, pixels[i] + pixels[i + 1] + pixels[i + 2]);
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    ASSERT_EQ(0, pixels[i] + pixels[i + 1] + pixels[i + 2]);
 
   glLoadIdentity();
   EXPECT_EQ(0, DrawModel(m, 30));
@@ -300,7 +312,8 @@ TEST_F(ModelRender, PerFaceMeshesBindTextureOneAndCameralessModelsDrawNothing) {
   EXPECT_EQ(0, DrawModel(m, 0));
   std::vector<unsigned char> pixels(kSize * kSize * 4);
   OffscreenReadPixels(pixels.data());
-  for (size_t i = 0; i < pixels.size(); i += 4) ASSERT_EQ(0, pixels[i] + pixels[i + 1] + pixels[i + 2]);
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    ASSERT_EQ(0, pixels[i] + pixels[i + 1] + pixels[i + 2]);
 }
 
 }  // namespace

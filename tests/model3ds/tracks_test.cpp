@@ -46,18 +46,20 @@ TEST_P(SegmentSearch, PicksTheSegmentOrTheLastKey) {
   EXPECT_NEAR(GetParam().want, EvalX(keys, GetParam().time), 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tracks, SegmentSearch,
-    testing::Values(
-        // Before the first key and after the last, the last key's value.
-        SearchCase{"BeforeFirstKeyGivesLastValue", -5, 40},
-        SearchCase{"AfterLastKeyGivesLastValue", 25, 40},
-        SearchCase{"OnFirstKeyGivesFirstValue", 0, 10},
-        // A key other than the first ends the segment before it (t = 1).
-        SearchCase{"OnMiddleKeyGivesItsValue", 10, 20},
-        SearchCase{"OnLastKeyGivesItsValue", 20, 40},
-        SearchCase{"InsideFirstSegment", 5, 15}, SearchCase{"InsideSecondSegment", 15, 30}),
-    [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tracks, SegmentSearch,
+                         testing::Values(
+                             // Before the first key and after the last, the last key's value.
+                             SearchCase{"BeforeFirstKeyGivesLastValue", -5, 40},
+                             SearchCase{"AfterLastKeyGivesLastValue", 25, 40},
+                             SearchCase{"OnFirstKeyGivesFirstValue", 0, 10},
+                             // A key other than the first ends the segment before it (t = 1).
+                             SearchCase{"OnMiddleKeyGivesItsValue", 10, 20},
+                             SearchCase{"OnLastKeyGivesItsValue", 20, 40},
+                             SearchCase{"InsideFirstSegment", 5, 15},
+                             SearchCase{"InsideSecondSegment", 15, 30}),
+                         [](const testing::TestParamInfo<SearchCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Tracks, EmptyTrackLeavesTheOutputAndSaysSo) {
   float out[3] = {7, 8, 9};
@@ -134,7 +136,7 @@ TEST(Tracks, EaseComesFromTheSegmentsFirstKey) {
 
 TEST(Tracks, TangentsAreKochanekBartels) {
   std::vector<TrackKey> keys = {PosKey(0, 0), PosKey(10, 4), PosKey(20, 12), PosKey(30, 12)};
-  keys[2].tension = 1;  // no tangent at all
+  keys[2].tension = 1;     // no tangent at all
   keys[3].tension = 0.5f;  // end keys: the chord, whatever their parameters
   PrepareTrackTangents(keys.data(), 4);
   EXPECT_FLOAT_EQ(4, keys[0].tangents[2]);  // outgoing of key 0, channel x (value[1])

@@ -99,8 +99,8 @@ static void PrintMesh(const MeshData* m, bool evaluated) {
   std::printf("}");
 }
 
-static void PrintCamera(const CameraData* c, const float* position, const float* target,
-                        float roll, bool evaluated) {
+static void PrintCamera(const CameraData* c, const float* position, const float* target, float roll,
+                        bool evaluated) {
   std::printf("    {");
   Key("name", true);
   PrintString(c->name);
@@ -247,8 +247,7 @@ int main(int argc, char** argv) {
     PrintFloat(frame);
   }
   PrintList("meshes", model.meshCount, [&](int i) { PrintMesh(model.meshes[i], evaluate); });
-  PrintList("materials", model.materialCount,
-            [&](int i) { PrintMaterial(model.materials[i]); });
+  PrintList("materials", model.materialCount, [&](int i) { PrintMaterial(model.materials[i]); });
   PrintList("cameras", model.cameraCount, [&](int i) {
     PrintCamera(model.cameras[i], position[i], target[i], roll[i], evaluate);
   });

@@ -435,11 +435,16 @@ bool ReadKey(std::istringstream& in, int valueCount, KeyDesc* key, std::string* 
       *what = "bad number in \"" + token + "\"";
       return false;
     }
-    if (name == "tension") key->tension = v;
-    else if (name == "continuity") key->continuity = v;
-    else if (name == "bias") key->bias = v;
-    else if (name == "easeto") key->easeTo = v;
-    else if (name == "easefrom") key->easeFrom = v;
+    if (name == "tension")
+      key->tension = v;
+    else if (name == "continuity")
+      key->continuity = v;
+    else if (name == "bias")
+      key->bias = v;
+    else if (name == "easeto")
+      key->easeTo = v;
+    else if (name == "easefrom")
+      key->easeFrom = v;
     else {
       *what = "unknown spline parameter \"" + name + "\"";
       return false;
@@ -579,7 +584,8 @@ bool ParseModelText(const std::string& text, ModelDesc* model, std::string* erro
       cam->rollTrack.keys.push_back(key);
       cam->node = true;
     } else if ((cam || light) && word == "position") {
-      if (!ReadFloats(in, cam ? cam->position : light->position, 3)) return p.Fail("position X Y Z");
+      if (!ReadFloats(in, cam ? cam->position : light->position, 3))
+        return p.Fail("position X Y Z");
     } else if (cam && word == "target") {
       if (!ReadFloats(in, cam->target, 3)) return p.Fail("target X Y Z");
     } else if (cam && word == "roll") {

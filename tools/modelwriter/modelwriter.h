@@ -105,8 +105,8 @@ struct CameraDesc {
   float target[3] = {0, 0, 0};
   float roll = 0;  // degrees
   float lens = 50;
-  bool node = false;    // write camera and target nodes
-  int nodeId = -1;      // -1: automatic, as for meshes
+  bool node = false;  // write camera and target nodes
+  int nodeId = -1;    // -1: automatic, as for meshes
   int targetNodeId = -1;
   TrackDesc positionTrack, targetTrack, rollTrack;
 };
