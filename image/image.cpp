@@ -9,9 +9,9 @@
 #include "archive/archive.h"
 #include "timeline/arena.h"
 
-JPEG_CORE_PROPERTIES jpegProps;     // the one JPEG record (zero-initialised static storage)
-const char* imageError = "";        // reason of the last refusal, for warnings and tests
-static bool jpegReady = false;      // JpegInit has run
+JPEG_CORE_PROPERTIES jpegProps;  // the one JPEG record (zero-initialised static storage)
+const char* imageError = "";     // reason of the last refusal, for warnings and tests
+static bool jpegReady = false;   // JpegInit has run
 
 // ---- TGA ----
 // The 18-byte header; only these three fields are read. Pixel data follows it
@@ -29,10 +29,14 @@ static bool Refuse(const char* reason) {
 
 static int TgaBytesPerPixel(int depth) {
   switch (depth) {
-    case 8: return 1;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
+    case 8:  // grey
+      return 1;
+    case 24:  // blue, green, red
+      return 3;
+    case 32:  // blue, green, red, alpha
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -81,7 +85,8 @@ static void ConvertTgaPixels(const unsigned char* src, size_t readable, int byte
       for (size_t i = 0; i < fast; ++i) StoreWord(out + i * 4, SwapWord(LoadWord(src + i * 4)));
       break;
     case 3:
-      for (size_t i = 0; i < fast; ++i) StoreWord(out + i * 4, SwapWord(LoadWord(src + i * 3) | 0xFF000000u));
+      for (size_t i = 0; i < fast; ++i)
+        StoreWord(out + i * 4, SwapWord(LoadWord(src + i * 3) | 0xFF000000u));
       break;
     default:  // 8-bit: the upper three bytes are the next three pixels' bytes
       for (size_t i = 0; i < fast; ++i) StoreWord(out + i * 4, LoadWord(src + i));

@@ -36,9 +36,9 @@
 // One decoded picture. Owned by the caller (a local, or a field of a model
 // material); only the pixel words live in the arena.
 struct ImageData {
-  int width;               // pixels per row
-  int height;              // rows
-  unsigned int* pixels;    // width * height words, row after row; nullptr if never loaded
+  int width;             // pixels per row
+  int height;            // rows
+  unsigned int* pixels;  // width * height words, row after row; nullptr if never loaded
 };
 
 // Pixel words start wherever the arena cursor stood, so they are not always
@@ -57,8 +57,9 @@ extern const char* imageError;          // why the last decode refused its input
 
 // Extracts the member `name` (zero-terminated, with its directory prefix) and
 // decodes it into `image` by the reader its extension letter names. The name
-// is folded to lower case in place by the archive lookup.
-void LoadImageFile(char* name, ImageData* image);
+// is folded to lower case in place by the archive lookup. It carries its
+// plain (unmangled) name so that a program can export it under that name.
+extern "C" void LoadImageFile(char* name, ImageData* image);
 
 // The two readers behind LoadImageFile, same arguments.
 void LoadTgaImage(char* name, ImageData* image);

@@ -7,7 +7,7 @@
 
 #include <GL/gl.h>
 
-SpriteRect spriteRect;  // filled by the scenes before each sprite call; keeps its fields between calls
+SpriteRect spriteRect;  // set by the scenes before each sprite call; fields persist between calls
 
 // The start-up projection stretches y by this factor; the rotated sprite
 // divides its y position and height by it so that it keeps its proportions
@@ -89,10 +89,17 @@ void DrawColorRect(float alpha, int colorCode) {
 
   // Colour codes as the scenes use them; any other code keeps the current colour.
   switch (colorCode) {
-    case 1: glColor4f(1.0f, 1.0f, 1.0f, alpha); break;    // white
-    case 0: glColor4f(0.0f, 0.0f, 0.0f, alpha); break;    // black
-    case 2: glColor4f(0.73f, 0.15f, 0.0f, alpha); break;  // orange-red
-    default: break;
+    case 1:  // white
+      glColor4f(1.0f, 1.0f, 1.0f, alpha);
+      break;
+    case 0:  // black
+      glColor4f(0.0f, 0.0f, 0.0f, alpha);
+      break;
+    case 2:  // orange-red
+      glColor4f(0.73f, 0.15f, 0.0f, alpha);
+      break;
+    default:
+      break;
   }
   glBegin(GL_QUADS);
   glVertex3f(-1.0f, -1.0f, 0.0f);

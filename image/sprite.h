@@ -28,7 +28,7 @@ struct SpriteRect {
   float alpha;  // opacity 0..1, the alpha of the vertex colour
 };
 
-extern SpriteRect spriteRect;  // the one rectangle scenes fill before each sprite call; fields persist
+extern SpriteRect spriteRect;  // the one rectangle scenes fill before sprite calls; fields persist
 
 // Texture `texture` (a GL name, i.e. textureIds[slot]) on the axis-aligned
 // rectangle rect, at window depth 0, whatever the caller's projection.

@@ -13,8 +13,8 @@ unsigned int textureIds[kTextureSlots];  // GL texture names by slot, from glGen
 
 // Paths are composed in a fixed buffer of this size, terminator included.
 constexpr size_t kPathBufferSize = 84;
-static const char kPictureDir[] = "xxx\\";       // archive folder of the slot pictures
-static const char kMaskDir[] = "xxx\\mask-";     // the same folder, mask members
+static const char kPictureDir[] = "xxx\\";    // archive folder of the slot pictures
+static const char kMaskDir[] = "xxx\\mask-";  // the same folder, mask members
 
 // path := prefix + name; false (with a warning) if it would not fit.
 static bool ComposePath(char (&path)[kPathBufferSize], const char* prefix, const char* name) {
@@ -108,6 +108,7 @@ void LoadTintMask(int red, int green, int blue, const char* name, int width, int
   if (!DecodeMember(kMaskDir, name, &mask)) return;
   unsigned int colour = (red & 0xFFu) | (green & 0xFFu) << 8 | (blue & 0xFFu) << 16;
   size_t count = PixelCount(mask);
-  for (size_t i = 0; i < count; ++i) PutPixel(&mask, i, colour | (GetPixel(&mask, i) & 0xFFu) << 24);
+  for (size_t i = 0; i < count; ++i)
+    PutPixel(&mask, i, colour | (GetPixel(&mask, i) & 0xFFu) << 24);
   UploadSlot(1, mask, width, height, slot, name);
 }

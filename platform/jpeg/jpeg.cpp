@@ -11,12 +11,12 @@
 // in the frames between setjmp and longjmp.
 #include "platform/jpeg/jpeg.h"
 
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 namespace {
 
@@ -26,9 +26,9 @@ namespace {
 constexpr long kMaxDecoderMemory = 256L * 1024 * 1024;
 
 struct ErrorTrap {
-  jpeg_error_mgr mgr;   // must stay first: libjpeg hands us its address
-  jmp_buf escape;       // where error_exit returns to
-  int truncated;        // the stream ended before the picture did
+  jpeg_error_mgr mgr;  // must stay first: libjpeg hands us its address
+  jmp_buf escape;      // where error_exit returns to
+  int truncated;       // the stream ended before the picture did
 };
 
 void ErrorExit(j_common_ptr cinfo) {

@@ -34,7 +34,7 @@ int offscreenWidth = 0;   // width of the current buffer, 0 when none
 int offscreenHeight = 0;  // height of the current buffer, 0 when none
 
 static OSMesaContext offscreenContext = nullptr;  // the one context, or null
-static std::vector<unsigned char> colorBuffer;   // its RGBA colour buffer, bottom row first
+static std::vector<unsigned char> colorBuffer;    // its RGBA colour buffer, bottom row first
 
 bool OffscreenOpen(int width, int height) {
   OffscreenClose();
@@ -58,7 +58,8 @@ bool OffscreenOpen(int width, int height) {
   // call to a dispatcher that has no context and silently does nothing; say so
   // plainly instead of handing out black pictures.
   if (glGetString(GL_RENDERER) == nullptr) {
-    std::fprintf(stderr, "offscreen: GL calls do not reach OSMesa (libGL linked before libOSMesa?)\n");
+    std::fprintf(stderr,
+                 "offscreen: GL calls do not reach OSMesa (libGL linked before libOSMesa?)\n");
     OffscreenClose();
     return false;
   }
@@ -118,7 +119,8 @@ static uint32_t Crc32(uint32_t crc, const unsigned char* data, size_t length) {
 }
 
 static void PutBigEndian(std::vector<unsigned char>& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
 // One chunk: length, type, data, CRC of type and data.

@@ -18,17 +18,20 @@ namespace picture_test {
 // An uncompressed TGA: the 18 header bytes, then `pixelBytes` as given.
 inline Bytes MakeTga(int width, int height, int depth, const Bytes& pixelBytes,
                      unsigned char descriptor = 0) {
+  // clang-format off
   const unsigned char header[18] = {
-      0,                                   // image ID length: none
-      0,                                   // colour map type: none
+      0,                                               // image ID length: none
+      0,                                               // colour map type: none
       static_cast<unsigned char>(depth == 8 ? 3 : 2),  // image type: grey or true colour
-      0, 0, 0, 0, 0,                       // colour map specification
-      0, 0, 0, 0,                          // x and y origin
+      0, 0, 0, 0, 0,                                   // colour map specification
+      0, 0, 0, 0,                                      // x and y origin
       static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
       static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
-      static_cast<unsigned char>(depth),   // bits per pixel
-      descriptor,                          // 0x20: top-left origin; low bits: alpha bits
+      static_cast<unsigned char>(depth),               // bits per pixel
+      descriptor,                                      // 0x20: top-left origin; low bits: alpha bits
   };
+  // clang-format on
+
   Bytes file(header, header + sizeof header);
   file.reserve(file.size() + pixelBytes.size());
   for (unsigned char byte : pixelBytes) file.push_back(byte);
