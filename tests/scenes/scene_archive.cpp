@@ -150,7 +150,7 @@ std::string MakeSoundtrack(int seconds, Bytes& mp3) {
     f.write("data", 4); le32(f, dataSize);
     f.write(reinterpret_cast<const char*>(pcm.data()), dataSize);
   }
-  const std::string cmd = "lame --quiet -b 64 " + wav + " " + out;
+  const std::string cmd = "lame --quiet -b 96 --resample 44.1 " + wav + " " + out;
   const int status = std::system(cmd.c_str());
   std::ifstream in(out, std::ios::binary);
   mp3.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
