@@ -17,8 +17,8 @@
 // member larger than the caller's capacity, a member of an unsupported version, a
 // sub-block or a malformed or cut-short header met before the member, an image too
 // short for its 7-byte lead-in and main header or beginning with "RE~^" (the format
-// before 1.5, which has no main header). The lead-in is otherwise not examined. No read ever leaves the image and
-// no write ever leaves the caller's buffer. Header and data CRCs are not verified.
+// before 1.5, which has no main header). The lead-in is otherwise not examined. No read ever leaves
+// the image and no write ever leaves the caller's buffer. Header and data CRCs are not verified.
 //
 // How it fails: a missing or unreadable archive file ends the program through
 // FatalError, naming the file and the working directory. Everything else is quiet
@@ -31,7 +31,7 @@
 extern unsigned char* archiveData;   // the archive image in the arena, descrambled
 extern unsigned int archiveSize;     // bytes in archiveData (the file's size)
 extern unsigned char* unpackWindow;  // kUnpackWindowSize-byte arena block, the decoder's window
-extern bool archiveWarnings;         // warn on stderr about members that cannot be given (default true)
+extern bool archiveWarnings;  // warn on stderr about members that cannot be given (default true)
 
 constexpr unsigned int kUnpackWindowSize = 1048576;  // the decoder's sliding window
 
@@ -64,9 +64,12 @@ unsigned int NextScrambleKey();        // next key word: two draws, bits 15 and 
 void ScrambleImage(unsigned char* image, unsigned int size);
 
 // Read cursor over the image (used by the lookup and the decoder's input).
-unsigned int ArchiveRead(unsigned char* dst, unsigned int count);  // copies what is left, up to count
-void ArchiveSeek(unsigned int offset, int whence);  // whence 0: absolute; 1: relative (offset may wrap as a negative step)
-unsigned int ArchiveTell();                         // the cursor, archivePos
+unsigned int ArchiveRead(unsigned char* dst,
+                         unsigned int count);  // copies what is left, up to count
+void ArchiveSeek(
+    unsigned int offset,
+    int whence);             // whence 0: absolute; 1: relative (offset may wrap as a negative step)
+unsigned int ArchiveTell();  // the cursor, archivePos
 
 // The current member's packed data: at most `count` bytes, never more than are left
 // of the member (packedLeft) or of the image; 0 once they are used up.

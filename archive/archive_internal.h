@@ -64,21 +64,22 @@ struct FileHeader {
   uint32_t fileAttr;   // ignored
 };
 
-extern MainHeader mainHeader;               // main header of the archive being walked
-extern FileHeader fileHeader;               // header of the block the walk stands on
-extern char memberName[kMaxNameSize + 1];   // that member's name, cut to 259 bytes, NUL-terminated
-extern unsigned int archivePos;             // read cursor, offset into archiveData
-extern const char* requestedName;           // the name being looked up (already folded)
-extern unsigned char* destBuffer;           // where the requested member goes; may be null
-extern unsigned int destCapacity;           // bytes destBuffer can take
-extern unsigned int destCount;              // bytes written to destBuffer; ExtractFile's result
-extern bool memberFound;                    // the current member is the requested one
-extern unsigned int packedLeft;             // member data bytes not yet read by ReadPackedData
-extern int bytesLeft;                       // bytes the decoder still has to produce (less one once it runs)
-extern unsigned int blockPos;               // offset of the block the walk stands on
-extern unsigned int nextBlockPos;           // offset of the block after it
+extern MainHeader mainHeader;              // main header of the archive being walked
+extern FileHeader fileHeader;              // header of the block the walk stands on
+extern char memberName[kMaxNameSize + 1];  // that member's name, cut to 259 bytes, NUL-terminated
+extern unsigned int archivePos;            // read cursor, offset into archiveData
+extern const char* requestedName;          // the name being looked up (already folded)
+extern unsigned char* destBuffer;          // where the requested member goes; may be null
+extern unsigned int destCapacity;          // bytes destBuffer can take
+extern unsigned int destCount;             // bytes written to destBuffer; ExtractFile's result
+extern bool memberFound;                   // the current member is the requested one
+extern unsigned int packedLeft;            // member data bytes not yet read by ReadPackedData
+extern int bytesLeft;              // bytes the decoder still has to produce (less one once it runs)
+extern unsigned int blockPos;      // offset of the block the walk stands on
+extern unsigned int nextBlockPos;  // offset of the block after it
 
 // The walk's steps, for the archive tool's listing.
-bool CheckArchiveStart();  // reads marker and main header, leaves the cursor at the first block; false: no archive
-int FindNextFileBlock();              // kFileBlock or kSubBlock when found, 0 at the end of the chain
+bool CheckArchiveStart();  // reads marker and main header, leaves the cursor at the first block;
+                           // false: no archive
+int FindNextFileBlock();   // kFileBlock or kSubBlock when found, 0 at the end of the chain
 bool NamesEqual(const char* requested, const char* stored);  // equal whatever the case of letters

@@ -175,7 +175,8 @@ static void CopyStoredMember() {
 // Decodes or copies the member the walk stands on; false ends the walk.
 static bool ExtractCurrentMember() {
   if (!VersionSupported()) {
-    Warn(memberFound ? "has an unsupported version" : "comes after a member of unsupported version");
+    Warn(memberFound ? "has an unsupported version"
+                     : "comes after a member of unsupported version");
     return false;
   }
   // The data starts where the header ends: real archives may carry a comment or time

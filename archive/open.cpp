@@ -41,7 +41,8 @@ unsigned int NextScrambleKey() {
 // is part of the format.
 void ScrambleImage(unsigned char* image, unsigned int size) {
   unsigned int seed = 0;
-  for (unsigned int i = 0; i < 4 && i < size; i++) seed |= static_cast<unsigned int>(image[i]) << (8 * i);
+  for (unsigned int i = 0; i < 4 && i < size; i++)
+    seed |= static_cast<unsigned int>(image[i]) << (8 * i);
   ScrambleSeed(seed);
   NextScrambleKey();
   for (unsigned int i = kMarkerSize; i < size; i++) {

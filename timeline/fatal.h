@@ -9,5 +9,4 @@
 // Called with the formatted text before the process ends; null by default.
 extern void (*fatalErrorHook)(const char* text);
 
-[[noreturn]] void FatalError(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+[[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));

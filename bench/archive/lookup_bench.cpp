@@ -44,8 +44,12 @@ void ExtractBench(benchmark::State& state, const char* requested, unsigned int e
   }
 }
 
-void BM_LookupFirstMember(benchmark::State& state) { ExtractBench(state, "XXX\\PICTURE0.TGA", 4000); }
-void BM_LookupSixtiethMember(benchmark::State& state) { ExtractBench(state, "xxx\\picture59.tga", 9900); }
+void BM_LookupFirstMember(benchmark::State& state) {
+  ExtractBench(state, "XXX\\PICTURE0.TGA", 4000);
+}
+void BM_LookupSixtiethMember(benchmark::State& state) {
+  ExtractBench(state, "xxx\\picture59.tga", 9900);
+}
 void BM_LookupAbsentMember(benchmark::State& state) {
   archiveWarnings = false;
   ExtractBench(state, "xxx\\nothing.tga", 0);

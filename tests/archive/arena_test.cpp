@@ -1,11 +1,12 @@
 // The scratch arena: contiguous unaligned bump allocation, zero-filled memory, and a
 // loud end (not a silent overrun) when a request does not fit.
+#include "timeline/arena.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "timeline/arena.h"
 #include "timeline/fatal.h"
 
 TEST(Arena, AllocationsAreContiguousUnalignedAndZero) {
@@ -51,7 +52,12 @@ TEST(ArenaDeathTest, ExhaustionNamesRequestAndWhatWasLeft) {
 }
 
 TEST(ArenaDeathTest, NegativeRequestAndUseBeforeInitAreFatal) {
-  EXPECT_EXIT({ ArenaInit(100); ArenaAlloc(-1); }, testing::ExitedWithCode(1), "request of -1 bytes");
+  EXPECT_EXIT(
+      {
+        ArenaInit(100);
+        ArenaAlloc(-1);
+      },
+      testing::ExitedWithCode(1), "request of -1 bytes");
   EXPECT_EXIT(
       {
         ArenaInit(0);

@@ -31,7 +31,8 @@ void FuzzArchiveImage(const uint8_t* data, size_t size) {
   std::vector<std::string> names = {"xxx\\velmasto.mp3", "", "A"};
   archivePos = 0;
   if (CheckArchiveStart()) {
-    while (static_cast<int>(names.size()) < kMaxNamesPerInput && FindNextFileBlock() == kFileBlock) {
+    while (static_cast<int>(names.size()) < kMaxNamesPerInput &&
+           FindNextFileBlock() == kFileBlock) {
       names.push_back(memberName);
       ArchiveSeek(nextBlockPos, 0);
     }

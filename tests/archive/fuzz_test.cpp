@@ -22,7 +22,8 @@ std::vector<Bytes> Seeds() {
   std::vector<Bytes> seeds;
   Bytes text = BytesOf("some text for the member, repeated, repeated, repeated");
   seeds.push_back(PlainImage({Stored("xxx\\velmasto.mp3", text), Stored("A", Bytes(300, 7))}));
-  seeds.push_back(PlainImage({Stored("one", text), Stored("two", text), Stored("A", text)}, 0x0008));
+  seeds.push_back(
+      PlainImage({Stored("one", text), Stored("two", text), Stored("A", text)}, 0x0008));
   {
     Bytes image;
     AppendMarker(image);
@@ -34,7 +35,8 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(image);
   }
   // Packed members: real archives, so that mutations reach the decoder's tables.
-  for (const char* name : {"r20_lz.rar", "r20_solid.rar", "r20_methods.rar", "r20_comment_stored.rar"}) {
+  for (const char* name :
+       {"r20_lz.rar", "r20_solid.rar", "r20_methods.rar", "r20_comment_stored.rar"}) {
     std::ifstream in(std::string(VEX_FIXTURES_DIR) + "/rar/" + name, std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!bytes.empty()) seeds.push_back(bytes);
@@ -44,8 +46,9 @@ std::vector<Bytes> Seeds() {
 
 // Values that sit on the edges the lookup tests: sizes around 7, 13 and 32, versions
 // around 13..20, the store method, the flags, and sizes that wrap.
-const uint32_t kBoundaries[] = {0, 1, 6, 7, 12, 13, 20, 29, 31, 32, 0x30, 0x33, 0x73, 0x74, 0x77,
-                                0x7F, 0x80, 0xFF, 0x8000, 0x8010, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+const uint32_t kBoundaries[] = {0,    1,    6,      7,      12,     13,         20,        29,
+                                31,   32,   0x30,   0x33,   0x73,   0x74,       0x77,      0x7F,
+                                0x80, 0xFF, 0x8000, 0x8010, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
 
 void Mutate(Bytes& image, std::mt19937& rng) {
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % (n ? n : 1)); };
@@ -62,7 +65,8 @@ void Mutate(Bytes& image, std::mt19937& rng) {
         uint32_t v = kBoundaries[pick(std::size(kBoundaries))];
         size_t at = pick(image.size());
         size_t width = size_t{1} << (rng() % 3);
-        for (size_t i = 0; i < width && at + i < image.size(); i++) image[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        for (size_t i = 0; i < width && at + i < image.size(); i++)
+          image[at + i] = static_cast<unsigned char>(v >> (8 * i));
         break;
       }
       case 3:  // cut short
@@ -78,7 +82,8 @@ void Mutate(Bytes& image, std::mt19937& rng) {
       default:  // remove a few bytes
         if (image.size() > 8) {
           size_t at = pick(image.size() - 8);
-          image.erase(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + 1 + rng() % 8));
+          image.erase(image.begin() + static_cast<long>(at),
+                      image.begin() + static_cast<long>(at + 1 + rng() % 8));
         }
         break;
     }

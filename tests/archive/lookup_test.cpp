@@ -30,7 +30,8 @@ struct LookupCase {
 
 std::vector<LookupCase> LookupCases() {
   std::vector<LookupCase> cases;
-  auto add = [&](const char* label, Bytes image, std::string request, unsigned int capacity, Bytes expected) {
+  auto add = [&](const char* label, Bytes image, std::string request, unsigned int capacity,
+                 Bytes expected) {
     cases.push_back({label, std::move(image), request, capacity, std::move(expected)});
   };
   Bytes two = PlainImage({Stored("xxx\\velmasto.mp3", kHello), Stored("demo.3ds", kOther)});
@@ -38,7 +39,8 @@ std::vector<LookupCase> LookupCases() {
   // -- names
   add("exact name", two, "xxx\\velmasto.mp3", 100, kHello);
   add("capitals fold to the stored name", two, "XXX\\VELMASTO.MP3", 100, kHello);
-  add("stored capitals match too", PlainImage({Stored("XXX\\Bomba0.TGA", kHello)}), "xxx\\bomba0.tga", 100, kHello);
+  add("stored capitals match too", PlainImage({Stored("XXX\\Bomba0.TGA", kHello)}),
+      "xxx\\bomba0.tga", 100, kHello);
   add("second member", two, "DEMO.3DS", 100, kOther);
   add("prefix of a stored name", two, "xxx\\velmasto", 100, {});
   add("longer than a stored name", two, "demo.3ds.bak", 100, {});
@@ -46,14 +48,16 @@ std::vector<LookupCase> LookupCases() {
   add("empty request", two, "", 100, {});
   // Punctuation is not folded: these names are findable (they never were when the
   // fold moved 0x3A..0x60).
-  add("underscore", PlainImage({Stored("xxx\\mask_a.tga", kHello)}), "xxx\\mask_a.tga", 100, kHello);
+  add("underscore", PlainImage({Stored("xxx\\mask_a.tga", kHello)}), "xxx\\mask_a.tga", 100,
+      kHello);
   add("brackets caret grave", PlainImage({Stored("[a]^`.bin", kHello)}), "[A]^`.BIN", 100, kHello);
   add("colon to at-sign", PlainImage({Stored(":;<=>?@.x", kHello)}), ":;<=>?@.X", 100, kHello);
   add("underscore is not a capital", PlainImage({Stored("a\x7f.bin", kHello)}), "a_.bin", 100, {});
   {
     std::string longName(300, 'n');
     MemberRecord m = Stored(longName, kHello);
-    add("300-byte name compared on its first 259", PlainImage({m}), std::string(259, 'N'), 100, kHello);
+    add("300-byte name compared on its first 259", PlainImage({m}), std::string(259, 'N'), 100,
+        kHello);
   }
 
   // -- stored copies and capacity
@@ -71,15 +75,18 @@ std::vector<LookupCase> LookupCases() {
   {
     Bytes cut = two;
     cut.resize(cut.size() - 4);  // the last member's data runs past the image
-    add("data cut by the end of the image", cut, "demo.3ds", 100, Bytes(kOther.begin(), kOther.end() - 4));
+    add("data cut by the end of the image", cut, "demo.3ds", 100,
+        Bytes(kOther.begin(), kOther.end() - 4));
   }
   add("empty member", PlainImage({Stored("empty", {})}), "empty", 100, {});
 
   // -- versions
   add("version 29 refused", PlainImage({WithVersion(Stored("a", kHello), 29)}), "a", 100, {});
   add("version 12 refused", PlainImage({WithVersion(Stored("a", kHello), 12)}), "a", 100, {});
-  add("stored version 13 read", PlainImage({WithVersion(Stored("a", kHello), 13)}), "a", 100, kHello);
-  add("packed version 15 is not the 2.0 method", PlainImage({WithVersion(Stored("a", kHello), 15, 0x33)}), "a", 100, {});
+  add("stored version 13 read", PlainImage({WithVersion(Stored("a", kHello), 13)}), "a", 100,
+      kHello);
+  add("packed version 15 is not the 2.0 method",
+      PlainImage({WithVersion(Stored("a", kHello), 15, 0x33)}), "a", 100, {});
 
   // -- walk
   {
@@ -87,7 +94,7 @@ std::vector<LookupCase> LookupCases() {
     AppendMarker(image);
     AppendMainHeader(image, 0);
     AppendFileBlock(image, Stored("first", kOther));
-    AppendBlock(image, 0x75, 0, CommentBlock(), {});  // comment: skipped by its size
+    AppendBlock(image, 0x75, 0, CommentBlock(), {});         // comment: skipped by its size
     AppendBlock(image, 0x7A, 0, {}, BytesOf("extra data"));  // unknown block with data
     AppendFileBlock(image, Stored("second", kHello));
     add("comment and unknown blocks skipped", image, "second", 100, kHello);
@@ -147,12 +154,14 @@ std::vector<LookupCase> LookupCases() {
 
   // -- solid archives: stored members are skipped on the way
   {
-    Bytes solid = PlainImage({Stored("one", kOther), Stored("two", kHello), Stored("three", BytesOf("3"))}, 0x0008);
+    Bytes solid = PlainImage(
+        {Stored("one", kOther), Stored("two", kHello), Stored("three", BytesOf("3"))}, 0x0008);
     add("solid: third member alone", solid, "three", 100, BytesOf("3"));
     Bytes badFirst =
         PlainImage({WithVersion(Stored("one", kOther), 29), Stored("two", kHello)}, 0x0008);
     add("solid: an unsupported member before ends the walk", badFirst, "two", 100, {});
-    Bytes plainBadFirst = PlainImage({WithVersion(Stored("one", kOther), 29), Stored("two", kHello)});
+    Bytes plainBadFirst =
+        PlainImage({WithVersion(Stored("one", kOther), 29), Stored("two", kHello)});
     add("not solid: an unsupported member before is skipped", plainBadFirst, "two", 100, kHello);
   }
   return cases;
@@ -167,7 +176,8 @@ TEST(Lookup, Cases) {
     EXPECT_EQ(e.result, c.expected.size());
     Bytes head(e.buffer.begin(), e.buffer.begin() + std::min<size_t>(e.result, e.buffer.size()));
     EXPECT_EQ(head, c.expected);
-    for (size_t i = e.result; i < e.buffer.size(); i++) ASSERT_EQ(e.buffer[i], 0xEE) << "byte " << i << " beyond the result";
+    for (size_t i = e.result; i < e.buffer.size(); i++)
+      ASSERT_EQ(e.buffer[i], 0xEE) << "byte " << i << " beyond the result";
   }
 }
 
@@ -185,9 +195,19 @@ TEST(Lookup, NamesEqualIgnoresOnlyTheCaseOfLetters) {
     const char* b;
     bool equal;
   } cases[] = {
-      {"abc", "ABC", true},    {"ab", "abc", false},  {"abc", "ab", false},  {"", "", true},
-      {"a_b", "a_b", true},    {"a_b", "a\x7f" "b", false}, {"[", "{", false},  {"@", "`", false},
-      {"x\\y", "X\\Y", true},  {"\xe9", "\xc9", false},
+      {"abc", "ABC", true},
+      {"ab", "abc", false},
+      {"abc", "ab", false},
+      {"", "", true},
+      {"a_b", "a_b", true},
+      {"a_b",
+       "a\x7f"
+       "b",
+       false},
+      {"[", "{", false},
+      {"@", "`", false},
+      {"x\\y", "X\\Y", true},
+      {"\xe9", "\xc9", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);

@@ -30,7 +30,8 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
   bytes.clear();
   unsigned char chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   bool failed = std::ferror(file);
   if (failed) error = "read error";
   std::fclose(file);

@@ -26,7 +26,8 @@ static void FillHeaderCrc(Bytes& out, size_t headerStart, size_t headerEnd) {
 
 bool SeedAllowed(uint32_t seed) {
   unsigned char b[4] = {static_cast<unsigned char>(seed), static_cast<unsigned char>(seed >> 8),
-                        static_cast<unsigned char>(seed >> 16), static_cast<unsigned char>(seed >> 24)};
+                        static_cast<unsigned char>(seed >> 16),
+                        static_cast<unsigned char>(seed >> 24)};
   return std::memcmp(b, "RE~^", 4) != 0 && std::memcmp(b, "Rar!", 4) != 0;
 }
 
@@ -37,12 +38,12 @@ void AppendMarker(Bytes& out) {
 
 void AppendMainHeader(Bytes& out, uint16_t flags) {
   size_t start = out.size();
-  Put16(out, 0);      // headCrc, filled below
+  Put16(out, 0);        // headCrc, filled below
   out.push_back(0x73);  // headType
-  Put16(out, flags);  // headFlags
-  Put16(out, 13);     // headSize
-  Put16(out, 0);      // reserved1
-  Put32(out, 0);      // reserved2
+  Put16(out, flags);    // headFlags
+  Put16(out, 13);       // headSize
+  Put16(out, 0);        // reserved1
+  Put32(out, 0);        // reserved2
   FillHeaderCrc(out, start, out.size());
 }
 

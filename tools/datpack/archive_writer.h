@@ -20,7 +20,8 @@ using Bytes = std::vector<unsigned char>;
 constexpr uint32_t kDefaultSeed = 0x5EED0DA7;
 
 constexpr uint16_t kDefaultFileFlags = 0x8080;  // data follows; 1 MB dictionary
-constexpr uint32_t kDefaultFileTime = 0x28210000;  // 2000-01-01 00:00 in DOS form: archives are reproducible
+constexpr uint32_t kDefaultFileTime =
+    0x28210000;  // 2000-01-01 00:00 in DOS form: archives are reproducible
 
 struct PackInput {
   std::string name;  // member name, backslash separators
@@ -28,33 +29,33 @@ struct PackInput {
 };
 
 struct PackOptions {
-  bool scramble = true;       // false: plain RAR ("--plain")
+  bool scramble = true;  // false: plain RAR ("--plain")
   uint32_t seed = kDefaultSeed;
-  bool solid = false;         // solid archive: packed members continue each other's state
-  bool store = false;         // store every member, even once a compressor is present
-  int level = 5;              // packer level, 1 (fastest) .. 9 (smallest)
+  bool solid = false;  // solid archive: packed members continue each other's state
+  bool store = false;  // store every member, even once a compressor is present
+  int level = 5;       // packer level, 1 (fastest) .. 9 (smallest)
 };
 
 // One file header and its data, field by field; defaults give a well-formed member.
 struct MemberRecord {
   std::string name;
-  Bytes packed;                // the member data as it follows the header
+  Bytes packed;  // the member data as it follows the header
   uint32_t unpSize = 0;
   uint32_t fileCrc = 0;
   uint8_t unpVer = 20;
   uint8_t method = 0x30;
   uint16_t flags = kDefaultFileFlags;
-  uint8_t hostOs = 0;          // MS-DOS: backslash separators, DOS attributes
-  uint32_t fileAttr = 0x20;    // archive bit
+  uint8_t hostOs = 0;        // MS-DOS: backslash separators, DOS attributes
+  uint32_t fileAttr = 0x20;  // archive bit
   uint32_t fileTime = kDefaultFileTime;
-  Bytes extra;                 // bytes between the name and the data (counted in headSize)
+  Bytes extra;  // bytes between the name and the data (counted in headSize)
 };
 
 // True when `seed` can be used: its bytes spell neither "RE~^" nor "Rar!".
 bool SeedAllowed(uint32_t seed);
 
-void AppendMarker(Bytes& out);                       // "Rar!" 0x1A 0x07 0x00
-void AppendMainHeader(Bytes& out, uint16_t flags);   // 13-byte main header
+void AppendMarker(Bytes& out);                                 // "Rar!" 0x1A 0x07 0x00
+void AppendMainHeader(Bytes& out, uint16_t flags);             // 13-byte main header
 void AppendFileBlock(Bytes& out, const MemberRecord& member);  // header, name, extra, data
 // Any other block: 7 common bytes, `body` (counted in headSize) and, when `data` is not
 // empty, the long-block size field and the data.

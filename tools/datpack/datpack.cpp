@@ -98,9 +98,11 @@ static int Pack(int argc, char** argv) {
       member.name = MemberNameForPath(path);
     }
     std::string error;
-    if (!ReadWholeFile(path, member.data, error)) ToolFail("cannot read %s: %s", path.c_str(), error.c_str());
+    if (!ReadWholeFile(path, member.data, error))
+      ToolFail("cannot read %s: %s", path.c_str(), error.c_str());
     if (member.data.size() > kShowMemberLimit)
-      std::fprintf(stderr, "datpack: warning: %s is %zu bytes; the show loads members of at most %zu\n",
+      std::fprintf(stderr,
+                   "datpack: warning: %s is %zu bytes; the show loads members of at most %zu\n",
                    member.name.c_str(), member.data.size(), kShowMemberLimit);
     members.push_back(std::move(member));
   }
@@ -122,7 +124,8 @@ struct MemberInfo {
 // Opens ARCHIVE with the show's reader (scrambled or plain) and lists its members.
 static std::vector<MemberInfo> OpenAndList(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) ToolFail("cannot open %s: %s", path.c_str(), std::strerror(errno));
+  if (stat(path.c_str(), &info) != 0)
+    ToolFail("cannot open %s: %s", path.c_str(), std::strerror(errno));
   if (!S_ISREG(info.st_mode)) ToolFail("%s is not a regular file", path.c_str());
   if (info.st_size > 0x7FFFFFFF - static_cast<long long>(kUnpackWindowSize) - 64)
     ToolFail("%s is too large", path.c_str());
@@ -171,13 +174,16 @@ static bool ExtractMember(const MemberInfo& m, Bytes& out) {
   unsigned int n = ExtractFile(name.data(), out.data(), m.header.unpSize);
   if (!memberFound || n != m.header.unpSize) {
     std::fprintf(stderr, "datpack: %s: %s\n", m.name.c_str(),
-                 memberFound && n > 0 ? "data cut short" : "cannot be extracted (unsupported version or method, or damaged)");
+                 memberFound && n > 0
+                     ? "data cut short"
+                     : "cannot be extracted (unsupported version or method, or damaged)");
     return false;
   }
   return true;
 }
 
-static const MemberInfo* FindMember(const std::vector<MemberInfo>& members, const std::string& name) {
+static const MemberInfo* FindMember(const std::vector<MemberInfo>& members,
+                                    const std::string& name) {
   for (const MemberInfo& m : members)
     if (NamesEqual(name.c_str(), m.name.c_str())) return &m;
   return nullptr;
@@ -188,7 +194,8 @@ static int Extract(int argc, char** argv) {
   std::vector<MemberInfo> members = OpenAndList(argv[0]);
   const MemberInfo* m = FindMember(members, argv[1]);
   if (!m) ToolFail("%s: no member \"%s\"", argv[0], argv[1]);
-  if (m->header.unpSize > (1u << 30)) ToolFail("%s: member too large (%u bytes)", argv[1], m->header.unpSize);
+  if (m->header.unpSize > (1u << 30))
+    ToolFail("%s: member too large (%u bytes)", argv[1], m->header.unpSize);
   Bytes data;
   if (!ExtractMember(*m, data)) return 1;
   if (argc == 2) {
@@ -239,13 +246,16 @@ static int ExtractAll(int argc, char** argv) {
     fs::path target = dir / rel;
     if (IsDirectoryEntry(m.header)) {
       fs::create_directories(target, ec);
-      if (ec) std::fprintf(stderr, "datpack: cannot create %s: %s\n", target.c_str(), ec.message().c_str());
+      if (ec)
+        std::fprintf(stderr, "datpack: cannot create %s: %s\n", target.c_str(),
+                     ec.message().c_str());
       failures += ec ? 1 : 0;
       continue;
     }
     Bytes data;
     if (m.header.unpSize > (1u << 30)) {
-      std::fprintf(stderr, "datpack: %s: member too large (%u bytes)\n", m.name.c_str(), m.header.unpSize);
+      std::fprintf(stderr, "datpack: %s: member too large (%u bytes)\n", m.name.c_str(),
+                   m.header.unpSize);
       failures++;
       continue;
     }
@@ -256,7 +266,8 @@ static int ExtractAll(int argc, char** argv) {
     fs::create_directories(target.parent_path(), ec);
     std::string error;
     if (ec || !WriteFileAtomic(target.string(), data.data(), data.size(), error)) {
-      std::fprintf(stderr, "datpack: cannot write %s: %s\n", target.c_str(), ec ? ec.message().c_str() : error.c_str());
+      std::fprintf(stderr, "datpack: cannot write %s: %s\n", target.c_str(),
+                   ec ? ec.message().c_str() : error.c_str());
       failures++;
     }
   }
