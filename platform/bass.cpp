@@ -146,6 +146,7 @@ void ResetClock(Stream* s, unsigned int position) {
 
 bool BASS_Init(int /*device*/, unsigned int /*frequency*/, unsigned int /*flags*/, HWND /*window*/) {
   mpg123_init();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // as for video: signals keep their default action
   if (!audioReady) audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   return audioReady;
 }

@@ -30,6 +30,9 @@ SDL_Window* fullscreenWindow = nullptr;  // the GL window shown in that mode
 
 bool EnsureVideo() {
   if (videoReady) return true;
+  // Termination signals keep their default action: SDL would turn them into a quit
+  // event, which nothing here reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "vex: no display: %s\n", SDL_GetError());
     return false;

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The show as a new user runs it, under Xvfb: the real executable started in a folder
+# holding a small party.dat made by datpack (a loading picture and a LAME-encoded
+# soundtrack). Cases: windowed mode played for a few seconds and ended with Escape;
+# "xxx"; the dialog's close box; a fullscreen mode the display cannot take, answered
+# with Yes; a missing party.dat.
+# usage: e2e_show.sh VEX DATPACK WM_CLOSE
+set -euo pipefail
+vex=$1 datpack=$2 wmclose=$3
+work=$(mktemp -d /tmp/vex-e2e-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/show" "$work/nothing"
+cd "$work/show"
+convert -size 512x256 gradient:orange-navy -type TrueColor -depth 8 -compress none loading0.tga
+ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=25" -ac 2 -ar 44100 tone.wav
+lame --quiet -b 128 tone.wav velmasto.mp3
+"$datpack" pack party.dat 'xxx\loading0.tga=loading0.tga' 'xxx\velmasto.mp3=velmasto.mp3' >/dev/null
+
+cat > "$work/cases.sh" <<'INNER'
+set -uo pipefail
+vex=$1 wmclose=$2 work=$3
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Waits up to $2 tenths of a second for a visible window whose title matches the
+# regular expression $1; prints its id.
+find_window() {
+  local id=""
+  for _ in $(seq "$2"); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 tenths of a second for process $1 to end; sets status.
+wait_end() {
+  for _ in $(seq "$2"); do
+    kill -0 "$1" 2>/dev/null || { wait "$1"; status=$?; return 0; }
+    sleep 0.1
+  done
+  kill "$1" 2>/dev/null; wait "$1" 2>/dev/null
+  status=timeout
+  return 1
+}
+
+# Starts the show in folder $1; sets pid and dialog.
+start() {
+  cd "$1"
+  rm -f "$work/audio.raw"
+  xdotool mousemove 1000 740  # out of the way: each new window sees the pointer come in
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$vex" >"$work/out.txt" 2>"$work/err.txt" &
+  pid=$!
+  dialog=$(find_window "^vazudadirurov \\(hehehe\\) to fest9$" 100) || {
+    fail "$1: no dialog"
+    xwininfo -root -tree | grep -v "has no name" >&2
+    cat "$work/err.txt" >&2
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 1
+  }
+}
+
+# Clicks the startup dialog at pixel (x, y) of its client area. The pointer moves
+# there first and rests a moment, so the program has seen it arrive before the press.
+click() {
+  xdotool mousemove --window "$dialog" "$1" "$2"
+  sleep 0.3
+  xdotool click 1
+}
+
+# Mode buttons lie 260 pixels wide at y 70, 90, 109, 128 (20 high); the bottom row at y 151.
+WINDOWED_Y=138 MODE640_Y=80 XXX_X=129 BOTTOM_Y=164
+
+echo "== windowed mode, Escape"
+if start "$work/show"; then
+  geometry=$(xdotool getwindowgeometry "$dialog" | grep Geometry | awk '{print $2}')
+  [ "$geometry" = "260x179" ] || fail "dialog is $geometry"
+  click 100 $WINDOWED_Y
+  if show=$(find_window "^zuvaz, ivavuv, ariva\\.\\.\\.$" 100); then
+    geometry=$(xdotool getwindowgeometry "$show" | grep Geometry | awk '{print $2}')
+    [ "$geometry" = "640x480" ] || fail "display window is $geometry"
+    [ -z "$(xdotool search --onlyvisible --name vazudadirurov 2>/dev/null || true)" ] ||
+      fail "the dialog is still there"
+    started=$(date +%s.%N)
+    sleep 4
+    xdotool windowfocus "$show"
+    xdotool key Escape
+    pressed=$(date +%s.%N)
+    wait_end "$pid" 20 || fail "still running 2 s after Escape"
+    [ "$status" = 0 ] || fail "status $status after Escape"
+    bytes=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
+    loud=$(tr -d '\000' <"$work/audio.raw" | wc -c)
+    expected=$(awk -v a="$started" -v b="$pressed" 'BEGIN { printf "%d", (b - a) * 176400 }')
+    echo "audio: $bytes bytes written, $loud not zero, about $expected expected"
+    awk -v n="$bytes" -v e="$expected" 'BEGIN { exit !(n > e * 0.7 && n < e * 1.3 + 100000) }' ||
+      fail "audio length $bytes does not match the time run"
+    awk -v l="$loud" -v n="$bytes" 'BEGIN { exit !(l > n / 2) }' || fail "audio is silent"
+  else
+    fail "no display window"; kill "$pid"; wait "$pid"
+  fi
+fi
+
+echo "== xxx"
+if start "$work/show"; then
+  click $XXX_X $BOTTOM_Y
+  wait_end "$pid" 20 || fail "xxx: still running"
+  [ "$status" = 0 ] || fail "xxx: status $status"
+  [ ! -e "$work/audio.raw" ] || fail "xxx: the show started"
+fi
+
+echo "== close box"
+if start "$work/show"; then
+  "$wmclose" "$dialog"
+  wait_end "$pid" 20 || fail "close box: still running"
+  [ "$status" = 0 ] || fail "close box: status $status"
+  [ ! -e "$work/audio.raw" ] || fail "close box: the show started"
+fi
+
+echo "== fullscreen mode the display lacks, Yes, then the display window's close box"
+if start "$work/show"; then
+  click 100 $MODE640_Y
+  if question=$(find_window "morvane by ketrilo" 100); then
+    xdotool windowfocus "$question"
+    xdotool key Return
+    if show=$(find_window "^zuvaz, ivavuv, ariva\\.\\.\\.$" 100); then
+      sleep 1
+      "$wmclose" "$show"
+      wait_end "$pid" 20 || fail "fullscreen: still running after closing"
+      [ "$status" = 0 ] || fail "fullscreen: status $status"
+    else
+      fail "fullscreen: no display window after Yes"; kill "$pid"; wait "$pid"
+    fi
+  else
+    fail "fullscreen: no question (the display may offer 640x480)"; kill "$pid"; wait "$pid"
+  fi
+fi
+
+echo "== missing party.dat"
+if start "$work/nothing"; then
+  click 100 $WINDOWED_Y
+  if box=$(find_window "^ERROR" 100); then
+    xdotool windowfocus "$box"
+    xdotool key Return
+    wait_end "$pid" 20 || fail "missing archive: still running"
+    [ "$status" != 0 ] || fail "missing archive: status 0"
+    grep -q "party.dat" "$work/err.txt" || fail "missing archive: not named"
+  else
+    fail "missing archive: no message box"; xwininfo -root -tree | grep -v "has no name" >&2; cat "$work/err.txt" >&2; kill "$pid"; wait "$pid"
+  fi
+fi
+
+exit $failures
+INNER
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/cases.sh" "$vex" "$wmclose" "$work"
