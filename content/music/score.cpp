@@ -1,0 +1,451 @@
+// The soundtrack's score: A minor, around 120 beats per minute.
+//
+// Each scene of the show is one section with a tempo of its own, chosen so
+// that the section holds a whole number of bars and every scene boundary falls
+// on a downbeat. The cue positions the pictures change on (content/cues.h) do
+// not sit on any grid; they get stabs with an impact, and in the stretches
+// where cues come thick the groove steps back (only hats and pads remain) so
+// that the stabs themselves carry the rhythm instead of fighting the beat.
+#include "content/music/score.h"
+
+#include <cmath>
+#include <vector>
+
+#include "content/cues.h"
+#include "content/music/synth.h"
+
+namespace score {
+
+namespace {
+
+using synth::Mixer;
+
+double Sec(int bytes) { return static_cast<double>(bytes) / content::kBytesPerSecond; }
+
+// A section's beat grid: beat b starts at start + b * beat seconds.
+struct Grid {
+  double start;
+  double beat;
+  double At(double beats) const { return start + beats * beat; }
+  double Bar(double bars) const { return At(bars * 4.0); }
+};
+
+Grid MakeGrid(double start, double end, int bars) { return {start, (end - start) / (bars * 4.0)}; }
+
+// A chord: its scale degree in A minor (0 = A), its pitch classes (first one
+// is the bass) and whether its third is raised (E major, the dominant).
+struct Chord {
+  int degree;
+  std::vector<int> classes;
+};
+
+const Chord kAm{0, {9, 0, 4}};
+const Chord kAm7{0, {9, 0, 4, 7}};
+const Chord kC{2, {0, 4, 7}};
+const Chord kDm{3, {2, 5, 9}};
+const Chord kE{4, {4, 8, 11}};
+const Chord kEm{4, {4, 7, 11}};
+const Chord kF{5, {5, 9, 0}};
+const Chord kFmaj7{5, {5, 9, 0, 4}};
+const Chord kG{6, {7, 11, 2}};
+
+// Which chord sounds when: filled as bars are written, read by the hits.
+struct ChordSpan {
+  double from;
+  const Chord* chord;
+};
+std::vector<ChordSpan> chordTimeline;  // in time order
+
+const Chord& ChordAt(double t) {
+  // The latest span starting at or before t; spans may arrive out of order.
+  const Chord* c = &kAm;
+  double best = -1.0;
+  for (const ChordSpan& s : chordTimeline)
+    if (s.from <= t + 1e-9 && s.from >= best) {
+      best = s.from;
+      c = s.chord;
+    }
+  return *c;
+}
+
+// Places each pitch class of the chord once in [low, low + 12).
+std::vector<int> Voice(const Chord& c, int low) {
+  std::vector<int> notes;
+  for (int pc : c.classes) notes.push_back(low + ((pc - low % 12) + 24) % 12);
+  return notes;
+}
+
+int BassNote(const Chord& c) { return 33 + ((c.classes[0] - 9) + 12) % 12; }  // A1..G#2
+
+// MIDI note of a scale degree of A minor, degree 0 = A3; the dominant chord
+// raises G to G# (harmonic minor) so the lead agrees with it.
+int ScaleNote(int degree, bool raiseSeventh) {
+  static const int offsets[7] = {0, 2, 3, 5, 7, 8, 10};
+  int octave = degree >= 0 ? degree / 7 : -((-degree + 6) / 7);
+  int step = degree - octave * 7;
+  int note = 57 + octave * 12 + offsets[step];
+  if (raiseSeventh && step == 6) note += 1;
+  return note;
+}
+
+// ---- Room for the hits -------------------------------------------------------
+
+// Grid notes that would start just before or on a cue are left out: a hat
+// 40 ms ahead of a stab blurs the stab's attack, to the ear and to an onset
+// detector alike, while a short gap before it makes it land harder.
+std::vector<double> cueTimes;  // seconds, every cue of content/cues.h
+constexpr double kGapBefore = 0.10;  // seconds kept clear before a cue
+constexpr double kGapAfter = 0.06;   // and after it
+
+bool NearCue(double t) {
+  for (double c : cueTimes)
+    if (t > c - kGapBefore && t < c + kGapAfter) return true;
+  return false;
+}
+
+template <int N>
+void CollectCues(const int (&cues)[N]) {
+  for (int cue : cues) cueTimes.push_back(Sec(cue));
+}
+
+// ---- Drums -------------------------------------------------------------------
+
+// A one-bar drum pattern on sixteenths; 'x' plays, 'a' plays accented.
+struct DrumPattern {
+  const char* kick;
+  const char* snare;
+  const char* clap;
+  const char* closedHat;
+  const char* openHat;
+};
+
+const DrumPattern kFourFloor{"x...x...x...x...", "................", "....x.......x...",
+                             "xa.xxa.xxa.xxa.x", "..x...x...x...x."};
+const DrumPattern kBreakbeat{"x.....x...x..x..", "....x.......x..a", "................",
+                             "x.x.x.x.x.x.x.x.", "..............x."};
+const DrumPattern kHalfTime{"x.........x.....", "........x.......", "........x.......",
+                            "x.xax.xax.xax.xa", "......x.......x."};
+const DrumPattern kPulse{"x...x...x...x...", "................", "................",
+                         "..x...x...x...x.", "................"};
+const DrumPattern kHatsOnly{"................", "................", "................",
+                            "x.x.x.x.x.x.x.x.", "................"};
+
+void DrumBar(Mixer& m, const Grid& g, double bar, const DrumPattern& p, float gain) {
+  for (int step = 0; step < 16; ++step) {
+    double t = g.At(bar * 4 + step * 0.25);
+    if (NearCue(t)) continue;
+    float pan = (step % 2) ? 0.25f : -0.15f;
+    if (p.kick[step] != '.') synth::AddKick(m, t, 0.8f * gain);
+    if (p.snare[step] != '.') synth::AddSnare(m, t, (p.snare[step] == 'a' ? 0.5f : 0.38f) * gain);
+    if (p.clap[step] != '.') synth::AddClap(m, t, 0.32f * gain);
+    if (p.closedHat[step] != '.')
+      synth::AddHat(m, t, (p.closedHat[step] == 'a' ? 0.13f : 0.08f) * gain, false, pan);
+    if (p.openHat[step] != '.') synth::AddHat(m, t, 0.09f * gain, true, 0.3f);
+  }
+}
+
+void TomFill(Mixer& m, const Grid& g, double bar, float gain) {
+  const double notes[] = {50, 47, 45, 43, 41, 40};
+  for (int i = 0; i < 6; ++i) {
+    double t = g.At(bar * 4 + 2.5 + i * 0.25);
+    if (!NearCue(t)) synth::AddTom(m, t, gain, notes[i]);
+  }
+}
+
+// ---- Harmony -----------------------------------------------------------------
+
+void PadBar(Mixer& m, const Grid& g, double bar, const Chord& c, float gain, float brightness) {
+  chordTimeline.push_back({g.Bar(bar), &c});
+  std::vector<int> notes = Voice(c, 55);
+  notes.push_back(notes[0] + 12);  // doubled root on top opens the voicing
+  synth::AddPad(m, g.Bar(bar), g.beat * 4, notes, gain, brightness);
+}
+
+enum class BassStyle { Whole, Offbeat, Rolling, Pulse };
+
+void BassBar(Mixer& m, const Grid& g, double bar, const Chord& c, BassStyle style, float gain,
+             float brightness) {
+  int root = BassNote(c);
+  switch (style) {
+    case BassStyle::Whole:
+      synth::AddBass(m, g.Bar(bar), g.beat * 3.9, root, gain, brightness * 0.5f);
+      break;
+    case BassStyle::Offbeat:
+      for (int b = 0; b < 4; ++b)
+        if (!NearCue(g.At(bar * 4 + b + 0.5)))
+          synth::AddBass(m, g.At(bar * 4 + b + 0.5), g.beat * 0.4, root + 12 * (b == 3), gain, brightness);
+      break;
+    case BassStyle::Rolling: {
+      // Sixteenths with the root's octave and fifth for movement.
+      static const int shape[16] = {0, 0, 12, 0, 0, 7, 0, 12, 0, 0, 12, 0, 7, 0, 12, 10};
+      static const char* hits = "x.xxx.xxx.xxx.xx";
+      for (int s = 0; s < 16; ++s)
+        if (hits[s] == 'x' && !NearCue(g.At(bar * 4 + s * 0.25)))
+          synth::AddBass(m, g.At(bar * 4 + s * 0.25), g.beat * 0.2, root + shape[s], gain, brightness);
+      break;
+    }
+    case BassStyle::Pulse:
+      for (int e = 0; e < 8; ++e)
+        if (!NearCue(g.At(bar * 4 + e * 0.5)))
+          synth::AddBass(m, g.At(bar * 4 + e * 0.5), g.beat * 0.42, root, gain * (e % 2 ? 0.7f : 1.0f),
+                       brightness);
+      break;
+  }
+}
+
+void ArpBar(Mixer& m, const Grid& g, double bar, const Chord& c, float gain, int low) {
+  std::vector<int> tones = Voice(c, low);
+  std::vector<int> up;
+  for (int o = 0; o < 2; ++o)
+    for (int n : tones) up.push_back(n + 12 * o);
+  static const int order[16] = {0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 2, 1, 0};
+  for (int s = 0; s < 16; ++s) {
+    int note = up[order[s] % up.size()];
+    if (NearCue(g.At(bar * 4 + s * 0.25))) continue;
+    float pan = static_cast<float>(std::sin(s * 0.8)) * 0.6f;
+    synth::AddPluck(m, g.At(bar * 4 + s * 0.25), note, gain * (s % 4 == 0 ? 1.0f : 0.75f), pan);
+  }
+}
+
+// ---- Lead --------------------------------------------------------------------
+
+// One bar of melody: start and length in sixteenths, pitch as scale steps
+// above the bar chord's root. Sequencing one shape over the changing chords
+// gives phrases that hang together without a hand-written line per bar.
+struct MotifNote {
+  int pos;
+  int len;
+  int step;
+};
+using Motif = std::vector<MotifNote>;
+
+const Motif kMotifA{{0, 3, 0}, {3, 3, 2}, {6, 2, 4}, {8, 4, 3}, {12, 2, 2}, {14, 2, 1}};
+const Motif kMotifA2{{0, 3, 4}, {3, 3, 2}, {6, 2, 0}, {8, 2, 1}, {10, 2, 2}, {12, 4, 4}};
+const Motif kMotifB{{0, 2, 4}, {2, 2, 5}, {4, 4, 4}, {8, 2, 2}, {10, 2, 0}, {12, 4, 1}};
+const Motif kMotifB2{{0, 6, 7}, {6, 2, 6}, {8, 3, 4}, {11, 3, 2}, {14, 2, 4}};
+const Motif kMotifC{{0, 4, 2}, {4, 2, 4}, {6, 2, 5}, {8, 6, 4}, {14, 1, 2}, {15, 1, 1}};
+const Motif kMotifC2{{0, 2, 0}, {2, 2, 2}, {4, 2, 4}, {6, 2, 7}, {8, 8, 6}};
+const Motif kCadence{{0, 4, 2}, {4, 4, 1}, {8, 8, 0}};
+
+void LeadBar(Mixer& m, const Grid& g, double bar, const Chord& c, const Motif& motif, int octave,
+             float gain, float brightness) {
+  bool dominant = c.classes.size() >= 2 && c.classes[0] == 4 && c.classes[1] == 8;
+  for (const MotifNote& n : motif) {
+    int note = ScaleNote(c.degree + n.step, dominant) + 12 * octave;
+    synth::AddLead(m, g.At(bar * 4 + n.pos * 0.25), g.beat * n.len * 0.25 * 0.92, note, gain,
+                   brightness);
+  }
+}
+
+// ---- Hits --------------------------------------------------------------------
+
+enum class HitKind { Stab, Big, Soft };
+
+void Hit(Mixer& m, double t, HitKind kind) {
+  const Chord& c = ChordAt(t);
+  std::vector<int> notes = Voice(c, 62);
+  notes.push_back(notes[0] + 12);
+  switch (kind) {
+    case HitKind::Stab:
+      synth::AddStab(m, t, notes, 0.14f);
+      synth::AddKick(m, t, 0.75f);
+      synth::AddClap(m, t, 0.2f);
+      break;
+    case HitKind::Big:
+      synth::AddStab(m, t, notes, 0.16f);
+      synth::AddImpact(m, t, 0.8f);
+      synth::AddCrash(m, t, 0.22f);
+      break;
+    case HitKind::Soft:
+      synth::AddStab(m, t, notes, 0.1f);
+      synth::AddKick(m, t, 0.55f);
+      break;
+  }
+}
+
+template <int N>
+void Hits(Mixer& m, const int (&cues)[N], HitKind kind) {
+  for (int cue : cues) Hit(m, Sec(cue), kind);
+}
+
+// ---- Sections ----------------------------------------------------------------
+
+// Scene 1: a slow build under the opening picture, then the title and the
+// phrases cut on stabs, then a riser into scene 2.
+void Scene1(Mixer& m) {
+  Grid g = MakeGrid(0.0, Sec(content::kSceneStarts[1]), 15);
+  const Chord* prog[15] = {&kAm, &kF, &kC, &kG, &kAm, &kF, &kC, &kG,
+                           &kAm, &kF, &kDm, &kE, &kAm, &kF, &kE};
+  for (int bar = 0; bar < 15; ++bar) {
+    const Chord& c = *prog[bar];
+    PadBar(m, g, bar, c, 0.05f, 0.15f + bar * 0.03f);
+    if (bar >= 2 && bar <= 6) ArpBar(m, g, bar, c, 0.05f + 0.012f * (bar - 2), 64);
+    if (bar >= 4 && bar <= 6) {
+      DrumBar(m, g, bar, kPulse, 0.8f);
+      BassBar(m, g, bar, c, BassStyle::Offbeat, 0.28f, 0.5f);
+    }
+    if (bar >= 7 && bar <= 13) {
+      DrumBar(m, g, bar, kHatsOnly, 0.8f);
+      BassBar(m, g, bar, c, BassStyle::Whole, 0.3f, 0.4f);
+    }
+  }
+  TomFill(m, g, 6, 0.35f);
+  Hits(m, content::kScene1TitleCues, HitKind::Stab);
+  Hits(m, content::kScene1PhraseCues, HitKind::Big);
+  synth::AddRiser(m, Sec(5100000), g.Bar(15), 0.35f);
+}
+
+// Scene 2: the groove arrives; the blinks land as stabs over it.
+void Scene2(Mixer& m) {
+  Grid g = MakeGrid(Sec(content::kSceneStarts[1]), Sec(content::kSceneStarts[2]), 4);
+  const Chord* prog[4] = {&kAm, &kF, &kDm, &kE};
+  // No accent on the downbeat: the first blink follows 0.1 s later.
+  for (int bar = 0; bar < 4; ++bar) {
+    PadBar(m, g, bar, *prog[bar], 0.045f, 0.5f);
+    DrumBar(m, g, bar, kBreakbeat, 0.9f);
+    BassBar(m, g, bar, *prog[bar], BassStyle::Rolling, 0.3f, 0.7f);
+  }
+  TomFill(m, g, 3, 0.3f);
+  Hits(m, content::kScene2BlinkCues, HitKind::Stab);
+}
+
+// Scene 3: the aeroplane; four-to-the-floor with the first lead tune.
+void Scene3(Mixer& m) {
+  Grid g = MakeGrid(Sec(content::kSceneStarts[2]), Sec(content::kSceneStarts[3]), 8);
+  const Chord* prog[8] = {&kAm, &kF, &kC, &kG, &kAm, &kF, &kG, &kE};
+  const Motif* tune[8] = {&kMotifA, &kMotifA, &kMotifA2, &kMotifA, &kMotifA, &kMotifA, &kMotifA2, &kCadence};
+  Hit(m, g.start, HitKind::Big);
+  for (int bar = 0; bar < 8; ++bar) {
+    const Chord& c = *prog[bar];
+    PadBar(m, g, bar, c, 0.04f, 0.6f);
+    DrumBar(m, g, bar, kFourFloor, 1.0f);
+    BassBar(m, g, bar, c, BassStyle::Offbeat, 0.3f, 0.8f);
+    ArpBar(m, g, bar, c, 0.045f, 69);
+    LeadBar(m, g, bar, c, *tune[bar], 1, 0.12f, 0.6f);
+  }
+  TomFill(m, g, 7, 0.3f);
+}
+
+// Scene 4: beat hits for the model's steps, then the long groove with a
+// second tune, a half-time part under the crawl, and a riser into the wipe.
+void Scene4(Mixer& m) {
+  double start = Sec(content::kSceneStarts[3]);
+  double crawl = Sec(15274352);
+  double end = Sec(content::kSceneStarts[4]);
+  Grid g = MakeGrid(start, crawl, 16);
+  synth::AddCrash(m, start, 0.2f);  // the first beat hit follows 0.15 s later
+  const Chord* intro[4] = {&kAm, &kAm, &kF, &kG};
+  for (int bar = 0; bar < 4; ++bar) {
+    PadBar(m, g, bar, *intro[bar], 0.05f, 0.4f);
+    DrumBar(m, g, bar, kHatsOnly, 1.0f);
+    BassBar(m, g, bar, *intro[bar], BassStyle::Whole, 0.3f, 0.5f);
+  }
+  const Chord* groove[12] = {&kF, &kG, &kAm, &kAm, &kF, &kG, &kC, &kE, &kF, &kG, &kAm, &kAm};
+  const Motif* tune[12] = {&kMotifB, &kMotifB, &kMotifB2, &kMotifB, &kMotifB, &kMotifB,
+                           &kMotifB2, &kCadence, &kMotifB, &kMotifB2, &kMotifB, &kCadence};
+  for (int i = 0; i < 12; ++i) {
+    int bar = 4 + i;
+    const Chord& c = *groove[i];
+    PadBar(m, g, bar, c, 0.04f, 0.5f + 0.02f * i);
+    DrumBar(m, g, bar, i % 4 == 3 ? kBreakbeat : kFourFloor, 1.0f);
+    BassBar(m, g, bar, c, BassStyle::Rolling, 0.28f, 0.6f + 0.02f * i);
+    if (i >= 4) LeadBar(m, g, bar, c, *tune[i], 1, 0.11f, 0.5f + 0.03f * i);
+  }
+  TomFill(m, g, 15, 0.3f);
+
+  // The crawl: half time, the tune an octave up, the arpeggio back.
+  Grid h = MakeGrid(crawl, end, 8);
+  const Chord* late[8] = {&kDm, &kF, &kAm, &kG, &kDm, &kF, &kE, &kE};
+  const Motif* tune2[8] = {&kMotifC, &kMotifC2, &kMotifC, &kMotifC2,
+                           &kMotifC, &kMotifC2, &kCadence, &kCadence};
+  for (int bar = 0; bar < 8; ++bar) {
+    const Chord& c = *late[bar];
+    PadBar(m, h, bar, c, 0.045f, 0.8f);
+    if (bar < 6) {
+      DrumBar(m, h, bar, kHalfTime, 1.0f);
+      BassBar(m, h, bar, c, BassStyle::Pulse, 0.28f, 0.7f);
+      ArpBar(m, h, bar, c, 0.04f, 72);
+      LeadBar(m, h, bar, c, *tune2[bar], 1, 0.1f, 0.8f);
+    } else {
+      BassBar(m, h, bar, c, BassStyle::Whole, 0.3f, 0.5f);
+    }
+  }
+  synth::AddRiser(m, Sec(17626944) + 0.3, end, 0.4f);
+  Hits(m, content::kScene4BeatCues, HitKind::Stab);
+  Hits(m, content::kScene4LayerCues, HitKind::Big);
+}
+
+// Scene 5: a breakdown for the flight with the credits as big hits, the
+// full groove with the third tune, the greetings pulse as stabs, and the
+// close: caption chord, blackout and a last chord that rings out.
+void Scene5(Mixer& m) {
+  double start = Sec(content::kSceneStarts[4]);
+  Grid g = MakeGrid(start, Sec(content::kShowEnd), 34);
+  Hit(m, start, HitKind::Big);
+  const Chord* breakdown[8] = {&kFmaj7, &kG, &kEm, &kAm7, &kFmaj7, &kG, &kE, &kE};
+  for (int bar = 0; bar < 8; ++bar) {
+    const Chord& c = *breakdown[bar];
+    PadBar(m, g, bar, c, 0.05f, 0.3f + 0.05f * bar);
+    ArpBar(m, g, bar, c, 0.05f, 64 + (bar >= 4) * 5);
+    if (bar >= 4) {
+      DrumBar(m, g, bar, kPulse, 0.9f);
+      BassBar(m, g, bar, c, BassStyle::Offbeat, 0.26f, 0.5f);
+    }
+  }
+  const Chord* groove[15] = {&kAm, &kF, &kC, &kG, &kAm, &kF, &kC, &kE,
+                             &kDm, &kF, &kG, &kAm, &kDm, &kF, &kE};
+  const Motif* tune[15] = {&kMotifA, &kMotifB, &kMotifA2, &kMotifB2, &kMotifA, &kMotifB,
+                           &kMotifA2, &kCadence, &kMotifC, &kMotifC2, &kMotifC, &kMotifB2,
+                           &kMotifC, &kMotifC2, &kCadence};
+  for (int i = 0; i < 15; ++i) {
+    int bar = 8 + i;
+    const Chord& c = *groove[i];
+    PadBar(m, g, bar, c, 0.04f, 0.7f);
+    DrumBar(m, g, bar, i == 7 || i == 14 ? kBreakbeat : kFourFloor, 1.0f);
+    BassBar(m, g, bar, c, i < 8 ? BassStyle::Offbeat : BassStyle::Rolling, 0.29f, 0.7f);
+    LeadBar(m, g, bar, c, *tune[i], 1, 0.11f, 0.7f);
+    if (i >= 8) ArpBar(m, g, bar, c, 0.035f, 69);
+  }
+  const Chord* greets[8] = {&kAm, &kF, &kC, &kG, &kAm, &kF, &kDm, &kE};
+  for (int i = 0; i < 8; ++i) {
+    int bar = 23 + i;
+    PadBar(m, g, bar, *greets[i], 0.05f, 0.6f);
+    DrumBar(m, g, bar, kHatsOnly, 1.0f);
+    BassBar(m, g, bar, *greets[i], BassStyle::Whole, 0.3f, 0.5f);
+  }
+  const Chord* close[3] = {&kF, &kG, &kAm};
+  for (int i = 0; i < 3; ++i) PadBar(m, g, 31 + i, *close[i], 0.055f, 0.5f);
+  // Credits, the greetings' entrance, the caption and the blackout are the
+  // big moments; the greetings' size changes are stabs.
+  const int big[] = {19514176, 19890936, 20225184, 26555488, 29310988, 29911772};
+  for (int cue : content::kScene5Cues) {
+    bool isBig = false;
+    for (int b : big) isBig |= b == cue;
+    Hit(m, Sec(cue), isBig ? HitKind::Big : HitKind::Stab);
+  }
+  // Last chord: held from the blackout to the end of the track.
+  double last = Sec(29911772);
+  chordTimeline.push_back({last, &kAm});
+  synth::AddPad(m, last, 4.0, Voice(kAm, 57), 0.06f, 0.4f);
+  synth::AddBass(m, last, 3.5, BassNote(kAm), 0.3f, 0.3f);
+}
+
+}  // namespace
+
+void RenderSoundtrack(Mixer& m) {
+  chordTimeline.clear();
+  cueTimes.clear();
+  CollectCues(content::kScene1TitleCues);
+  CollectCues(content::kScene1PhraseCues);
+  CollectCues(content::kScene2BlinkCues);
+  CollectCues(content::kScene4BeatCues);
+  CollectCues(content::kScene4LayerCues);
+  CollectCues(content::kScene5Cues);
+  Scene1(m);
+  Scene2(m);
+  Scene3(m);
+  Scene4(m);
+  Scene5(m);
+}
+
+}  // namespace score

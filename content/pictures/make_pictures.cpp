@@ -1,0 +1,870 @@
+// make_pictures: draws every picture the show loads and writes them as files.
+//
+//   make_pictures OUTDIR
+//
+// Slot pictures go to OUTDIR/xxx/NAME (masks OUTDIR/xxx/mask-NAME), model
+// textures to OUTDIR/NAME, each at exactly the size its loader uploads.
+// OUTDIR/pictures.list receives one "member=path" line per file, in the order
+// the show loads them. Exit status 0, or 1 with a message when a file cannot
+// be written.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "content/pictures/raster.h"
+
+using namespace raster;
+
+namespace {
+
+std::string outDir;                 // where files go
+std::vector<std::string> manifest;  // "member=path", in load order
+bool failed = false;                // a write failed
+
+void Check(bool ok, const std::string& path) {
+  if (!ok) {
+    std::fprintf(stderr, "make_pictures: cannot write %s\n", path.c_str());
+    failed = true;
+  }
+}
+
+void Record(const std::string& member, const std::string& relative) {
+  manifest.push_back(member + "=" + outDir + "/" + relative);
+}
+
+// A slot picture "xxx\NAME": 24-bit, or 32-bit when it carries its own alpha.
+void SavePicture(const std::string& name, const Image& img) {
+  std::string rel = "xxx/" + name;
+  Check(WriteTga24(outDir + "/" + rel, img), rel);
+  Record("xxx\\" + name, rel);
+}
+void SavePicture(const std::string& name, const Image& img, const Mask& alpha) {
+  std::string rel = "xxx/" + name;
+  Check(WriteTga32(outDir + "/" + rel, img, alpha), rel);
+  Record("xxx\\" + name, rel);
+}
+// "xxx\mask-NAME", 8-bit grey.
+void SaveMask(const std::string& name, const Mask& m) {
+  std::string rel = "xxx/mask-" + name;
+  Check(WriteTga8(outDir + "/" + rel, m), rel);
+  Record("xxx\\mask-" + name, rel);
+}
+// Model textures go by bare names.
+void SaveModelTexture(const std::string& name, const Image& img) {
+  bool jpeg = name.size() > 4 && name.substr(name.size() - 4) == ".jpg";
+  Check(jpeg ? WriteJpeg(outDir + "/" + name, img, 90) : WriteTga24(outDir + "/" + name, img), name);
+  Record(name, name);
+}
+
+// ---- Shared looks ----------------------------------------------------------
+
+const Colour kBlack = Hex(0x000000);
+const Colour kWhite = Hex(0xFFFFFF);
+
+void AddStars(Image& img, int count, uint32_t seed, float maxY) {
+  for (int i = 0; i < count; ++i) {
+    float x = Hash(i, 1, seed) * img.w, y = Hash(i, 2, seed) * maxY;
+    float b = 0.3f + 0.7f * Hash(i, 3, seed) * Hash(i, 4, seed);
+    Mask dot(img.w, img.h);
+    FillCircle(dot, x, y, 0.6f + Hash(i, 5, seed));
+    AddLight(img, dot, Mix(kWhite, Hex(0x9FC8FF), Hash(i, 6, seed)), b);
+  }
+}
+
+void AddGrain(Image& img, float amount, uint32_t seed) {
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) {
+      float n = (Hash(x, y, seed) - 0.5f) * amount;
+      Colour& p = img.At(x, y);
+      p.r += n;
+      p.g += n;
+      p.b += n;
+    }
+}
+
+// A word or line drawn as a layer: a gradient fill, a dark outline and an
+// optional glow. The alpha is the outline shape plus the glow's falloff.
+struct Layer {
+  Image img;
+  Mask alpha;
+};
+
+struct TextStyle {
+  Colour top, bottom;     // fill gradient over the letters' height
+  Colour outline;         // edge colour
+  float outlineWidth;     // pixels
+  Colour glow;            // colour of the halo
+  float glowSigma;        // 0: none
+  float glowStrength;
+};
+
+Layer StyledText(int w, int h, const std::vector<std::string>& lines, const std::vector<float>& scales,
+                 const std::vector<float>& centresY, const TextStyle& s) {
+  Layer out{Image(w, h, s.outline), Mask(w, h)};
+  Mask text(w, h);
+  for (size_t i = 0; i < lines.size(); ++i) DrawTextCentred(text, lines[i], w * 0.5f, centresY[i], scales[i]);
+  Mask outline = s.outlineWidth > 0 ? Grow(text, s.outlineWidth) : text;
+  float y0 = centresY.front() - 3.5f * scales.front(), y1 = centresY.back() + 3.5f * scales.back();
+  if (s.glowSigma > 0) {
+    Mask glow = Blur(text, s.glowSigma);
+    for (float& g : glow.v) g = std::min(1.0f, g * s.glowStrength);
+    for (size_t i = 0; i < out.img.px.size(); ++i) out.img.px[i] = s.glow;
+    MaxInto(out.alpha, glow);
+  }
+  Paint(out.img, outline, s.outline);
+  PaintGradient(out.img, text, s.top, s.bottom, y0, y1);
+  MaxInto(out.alpha, outline);
+  return out;
+}
+
+Layer StyledLine(int w, int h, const std::string& line, float scale, const TextStyle& s) {
+  return StyledText(w, h, {line}, {scale}, {h * 0.5f}, s);
+}
+
+const TextStyle kFire{Hex(0xFFF3B0), Hex(0xFF5A1F), Hex(0x2A0800), 2.0f, Hex(0xFF7A20), 0, 0};
+const TextStyle kIce{Hex(0xFFFFFF), Hex(0x59D8FF), Hex(0x061A40), 2.0f, Hex(0x2F8CFF), 5.0f, 1.6f};
+const TextStyle kGold{Hex(0xFFF6C8), Hex(0xE0A020), Hex(0x2A1500), 1.5f, Hex(0xFFB030), 3.0f, 1.2f};
+const TextStyle kPlain{Hex(0xFFFFFF), Hex(0xD8E4FF), Hex(0x0A0A20), 1.2f, Hex(0x000000), 0, 0};
+
+// The shadow of a layer: its alpha softened.
+Mask Shadow(const Mask& alpha) { return Blur(alpha, 1.5f); }
+
+// ---- Loading picture ---------------------------------------------------------
+
+void MakeLoading() {
+  Image img(512, 256);
+  VerticalGradient(img, Hex(0x0B0824), Hex(0x000000));
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 512; ++x) {
+      float n = Fbm(x / 90.0f, y / 60.0f, 5, 11);
+      float k = std::max(0.0f, n - 0.45f) * 1.2f;
+      Colour& p = img.At(x, y);
+      p = Mix(p, Hex(0x5A2A8A), k);
+    }
+  AddStars(img, 140, 21, 256);
+  Layer title = StyledLine(512, 256, "LOADING", 7.0f, kIce);
+  for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = Mix(img.px[i], title.img.px[i], title.alpha.v[i]);
+  // Shift the word up: redraw into a mask centred higher instead.
+  Mask bar(512, 256), fill(512, 256);
+  FillRoundRect(bar, 136, 178, 376, 194, 8);
+  Mask inner(512, 256);
+  FillRoundRect(inner, 138, 180, 374, 192, 6);
+  Subtract(bar, inner);
+  Paint(img, bar, Hex(0x59D8FF), 0.9f);
+  FillRoundRect(fill, 141, 183, 300, 189, 3);
+  PaintGradient(img, fill, Hex(0xFFFFFF), Hex(0x59D8FF), 183, 189);
+  Mask small(512, 256);
+  DrawTextCentred(small, "VELMASTO", 256, 225, 2.0f);
+  Paint(img, small, Hex(0x8A7CC0));
+  SavePicture("loading0.tga", img);
+}
+
+// ---- Scene 1 -----------------------------------------------------------------
+
+void MakeCredit(const std::string& name, const std::string& shadowName, int w, int h,
+                const std::vector<std::string>& lines, const std::vector<float>& scales,
+                const std::vector<float>& ys, const TextStyle& style) {
+  Layer l = StyledText(w, h, lines, scales, ys, style);
+  SavePicture(name, l.img, l.alpha);
+  if (!shadowName.empty()) SaveMask(shadowName, Shadow(l.alpha));
+}
+
+void MakeBakkii() {
+  Image img(512, 256);
+  VerticalGradient(img, Hex(0x050418), Hex(0x3A1450));
+  RadialGlow(img, 380, 60, 120, Hex(0x6A3AA0), 0.5f);
+  AddStars(img, 220, 31, 170);
+  Mask moon(512, 256);
+  FillCircle(moon, 380, 60, 22);
+  Mask bite(512, 256);
+  FillCircle(bite, 370, 54, 20);
+  Subtract(moon, bite);
+  AddLight(img, Blur(moon, 6), Hex(0xFFE6B0), 0.6f);
+  Paint(img, moon, Hex(0xFFF2D0));
+  // Skyline: a far row of buildings, then a near row with lit windows.
+  for (int row = 0; row < 2; ++row) {
+    Mask city(512, 256), windows(512, 256);
+    uint32_t seed = 41 + row;
+    float x = -10;
+    for (int i = 0; x < 520; ++i) {
+      float bw = 18 + Hash(i, 0, seed) * 34;
+      float bh = row == 0 ? 50 + Hash(i, 1, seed) * 70 : 30 + Hash(i, 1, seed) * 60;
+      float top = 256 - bh - (row == 0 ? 20 : 0);
+      FillRoundRect(city, x, top, x + bw, 257, 1.0f);
+      if (row == 1)
+        for (int wy = static_cast<int>(top + 6); wy < 250; wy += 7)
+          for (int wx = static_cast<int>(x + 4); wx < x + bw - 4; wx += 6)
+            if (Hash(wx, wy, seed + 7) > 0.62f) FillRoundRect(windows, wx, wy, wx + 3, wy + 4, 0.5f);
+      x += bw + 2 + Hash(i, 2, seed) * 6;
+    }
+    Paint(img, city, row == 0 ? Hex(0x1A0C30) : Hex(0x0A0614));
+    AddLight(img, Blur(windows, 2), Hex(0xFFB050), 0.4f);
+    Paint(img, windows, Hex(0xFFD080), 0.9f);
+  }
+  AddGrain(img, 0.03f, 5);
+  SavePicture("bakkii.tga", img);
+}
+
+void MakeUpbeatFrame() {
+  // The frame around scene 1's picture: black bands above and below the
+  // background's strip and a soft rounded window between them.
+  Mask hole(512, 256);
+  FillRoundRect(hole, 10, 37, 502, 204, 14);
+  Mask soft = Blur(hole, 6);
+  Mask frame(512, 256, 1.0f);
+  for (size_t i = 0; i < frame.v.size(); ++i) frame.v[i] = 1.0f - std::min(hole.v[i], soft.v[i] * 1.1f);
+  // Thin bright rules are not possible in a black tint, so cut two slits of
+  // transparency into the bands: they read as a printed border.
+  Mask slit(512, 256);
+  FillRoundRect(slit, 24, 27, 488, 29, 1);
+  FillRoundRect(slit, 24, 212, 488, 214, 1);
+  for (size_t i = 0; i < frame.v.size(); ++i) frame.v[i] = std::max(0.0f, frame.v[i] - slit.v[i] * 0.7f);
+  SaveMask("upbeat.tga", frame);
+}
+
+void MakeTitleSteps() {
+  // "VEX" in five steps: outline, dark fill, hot fill, glow, burst.
+  for (int step = 0; step < 5; ++step) {
+    float scale = 11.0f + step;
+    Mask text(512, 128);
+    DrawTextCentred(text, "VEX", 256, 64, scale);
+    Mask edge = Grow(text, 2.5f);
+    Image img(512, 128, Hex(0x200400));
+    Mask alpha(512, 128);
+    if (step == 0) {
+      Mask ring = edge;
+      Subtract(ring, text);
+      Paint(img, ring, Hex(0xFF8A30));
+      MaxInto(alpha, ring);
+    } else {
+      Paint(img, edge, Hex(0x2A0800));
+      Colour top = step == 1 ? Hex(0x802010) : Hex(0xFFF0A0);
+      Colour bottom = step == 1 ? Hex(0x401008) : Hex(0xFF4010);
+      if (step == 4) top = kWhite;
+      PaintGradient(img, text, top, bottom, 64 - 3.5f * scale, 64 + 3.5f * scale);
+      MaxInto(alpha, edge);
+    }
+    if (step >= 3) {
+      Mask glow = Blur(text, step == 3 ? 6.0f : 12.0f);
+      for (float& g : glow.v) g = std::min(1.0f, g * 1.8f);
+      Mask halo = glow;
+      Subtract(halo, edge);
+      Paint(img, halo, Hex(0xFF7020));
+      MaxInto(alpha, glow, 0.9f);
+    }
+    if (step == 4) {
+      // A horizontal flare through the middle.
+      Mask flare(512, 128);
+      FillEllipse(flare, 256, 64, 250, 3.5f);
+      Mask flareGlow = Blur(flare, 3);
+      AddLight(img, flareGlow, Hex(0xFFE0A0), 1.0f);
+      MaxInto(alpha, flareGlow);
+    }
+    std::string name = "bomba" + std::to_string(step) + ".tga";
+    SavePicture(name, img);
+    SaveMask(name, alpha);
+  }
+}
+
+void MakePhrases() {
+  const char* words[3] = {"VELMASTO", "PRESENTS", "A NEW SHOW"};
+  for (int i = 0; i < 3; ++i) {
+    Layer l = StyledLine(512, 128, words[i], i == 2 ? 7.5f : 8.5f, kIce);
+    std::string name = "pres" + std::to_string(i + 1) + ".tga";
+    SavePicture(name, l.img);
+    SaveMask(name, l.alpha);
+  }
+}
+
+// ---- Scene 2 -----------------------------------------------------------------
+
+void MakeAntimoney() {
+  Image img(512, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 512; ++x) {
+      bool stripe = ((x + y) / 10) % 2 == 0;
+      img.At(x, y) = stripe ? Hex(0x3A0610) : Hex(0x12020A);
+    }
+  Mask edges(512, 64);
+  FillRoundRect(edges, -5, 58, 517, 64, 0);
+  Paint(img, edges, Hex(0xFF3050));
+  Layer l = StyledLine(512, 64, "ANTI MONEY", 5.0f, TextStyle{Hex(0xFFFFFF), Hex(0xFFB0C0), Hex(0x000000), 2.0f, Hex(0), 0, 0});
+  for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = Mix(img.px[i], l.img.px[i], l.alpha.v[i]);
+  Mask stars(512, 64);
+  DrawTextCentred(stars, "*", 70, 30, 4);
+  DrawTextCentred(stars, "*", 442, 30, 4);
+  Paint(img, stars, Hex(0xFFD040));
+  SavePicture("antimoney.tga", img);
+}
+
+void MakeKillb() {
+  Image img(512, 256);
+  const float cx = 256, cy = 128;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 512; ++x) {
+      float a = std::atan2(y - cy, x - cx);
+      float d = std::hypot(x - cx, (y - cy) * 2.0f) / 300.0f;
+      bool ray = static_cast<int>(std::floor((a + 3.14159265f) / (2 * 3.14159265f) * 24)) % 2 == 0;
+      Colour c = ray ? Hex(0xC81E32) : Hex(0x7A0A20);
+      c = Mix(c, Hex(0x100008), std::min(1.0f, d));
+      // Halftone dots that grow towards the edges.
+      float gx = std::fmod(x, 8.0f) - 4, gy = std::fmod(y, 8.0f) - 4;
+      float r = 3.2f * std::min(1.0f, d * 1.2f);
+      if (std::hypot(gx, gy) < r) c = Mix(c, kBlack, 0.35f);
+      img.At(x, y) = c;
+    }
+  RadialGlow(img, cx, cy, 90, Hex(0xFFB040), 0.5f);
+  SavePicture("killb.tga", img);
+}
+
+void MakeAntidown() {
+  Image img(512, 128);
+  VerticalGradient(img, Hex(0x3A1060), Hex(0x0C0418));
+  Mask band(512, 128);
+  std::vector<float> poly;
+  for (int x = 0; x <= 512; x += 8) {
+    poly.push_back(static_cast<float>(x));
+    poly.push_back(22 + 8 * std::sin(x * 0.045f) + 4 * std::sin(x * 0.13f));
+  }
+  poly.insert(poly.end(), {512, 130, 0, 130});
+  FillPolygon(band, poly);
+  // A bright lip along the wavy edge.
+  Mask lip = Grow(band, 2);
+  Subtract(lip, band);
+  Layer l = StyledLine(512, 128, "GOING DOWN", 6.0f, TextStyle{Hex(0xFFFFFF), Hex(0xFF9AE0), Hex(0x1A0020), 2, Hex(0), 0, 0});
+  Mask textShape = l.alpha;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 512; ++x) {
+      float k = l.alpha.At(x, y);
+      img.At(x, y) = Mix(img.At(x, y), l.img.At(x, y), k);
+    }
+  Mask arrows(512, 128);
+  for (float ax : {46.0f, 466.0f}) FillPolygon(arrows, {ax - 16, 58, ax + 16, 58, ax, 86});
+  Paint(img, arrows, Hex(0xFFD040));
+  Paint(img, lip, Hex(0xFF60C0));
+  Mask alpha = band;
+  MaxInto(alpha, lip);
+  MaxInto(alpha, textShape);
+  SavePicture("antidown.tga", img);
+  SaveMask("antidown.tga", alpha);
+}
+
+// ---- Scene 3 -----------------------------------------------------------------
+
+void MakeSky() {
+  Image img(512, 256);
+  VerticalGradient(img, Hex(0x1E5FCC), Hex(0xBFE6FF));
+  RadialGlow(img, 430, 50, 90, Hex(0xFFF0C0), 0.8f);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 512; ++x) {
+      float n = Fbm(x / 70.0f, y / 28.0f, 5, 77);
+      float k = std::max(0.0f, (n - 0.5f) * 3.0f) * (1.0f - y / 400.0f);
+      Colour& p = img.At(x, y);
+      p = Mix(p, Mix(kWhite, Hex(0xD0DCEC), n), std::min(1.0f, k));
+    }
+  Mask hills(512, 256);
+  std::vector<float> poly;
+  for (int x = 0; x <= 512; x += 4) {
+    poly.push_back(static_cast<float>(x));
+    poly.push_back(220 - 18 * Fbm(x / 60.0f, 0.5f, 3, 5) * 2);
+  }
+  poly.insert(poly.end(), {512, 257, 0, 257});
+  FillPolygon(hills, poly);
+  PaintGradient(img, hills, Hex(0x3C8A4A), Hex(0x1C4A28), 190, 256);
+  SavePicture("aka3s0.tga", img);
+}
+
+void MakeGreets() {
+  const std::vector<std::string> names = {"GREETINGS TO", "ORANGE CATS", "NOISE PILOTS", "BYTE SISTERS",
+                                          "THE LOOPERS", "PIXEL PIRATES", "SINE WAVE CREW", "NIGHT SHIFT",
+                                          "FRAME DROPPERS", "LOW BIT", "ECHO CHAMBER", "AND YOU!"};
+  Image img(256, 256, Hex(0x0A0A20));
+  Mask text(256, 256), title(256, 256);
+  DrawTextCentred(title, names[0], 128, 16, 2.6f);
+  for (size_t i = 1; i < names.size(); ++i) DrawTextCentred(text, names[i], 128, 36 + i * 19.0f, 2.0f);
+  Mask all = text;
+  MaxInto(all, title);
+  Mask outline = Grow(all, 1.5f);
+  Paint(img, outline, Hex(0x0A0A20));
+  PaintGradient(img, text, Hex(0xFFFFFF), Hex(0x8FE0FF), 40, 250);
+  PaintGradient(img, title, Hex(0xFFF0A0), Hex(0xFF9020), 6, 26);
+  SavePicture("greets.tga", img, outline);
+  // The shadow scene 5 draws under it, at half the resolution.
+  SaveMask("greets.tga", Blur(Downsample(outline, 2), 1.0f));
+}
+
+void MakePlane() {
+  // Side view of a biplane flying left; its nose (where the propeller turns)
+  // sits at (74, 193) of the picture, where scene 3 puts the propeller.
+  const float noseX = 74, noseY = 193;
+  Mask body(512, 256), wings(512, 256), dark(512, 256), stripe(512, 256);
+  FillEllipse(body, noseX + 26, noseY, 30, 24);
+  FillPolygon(body, {noseX + 20, noseY - 24, 300, noseY - 22, 430, noseY - 14, 452, noseY - 8, 452, noseY + 2,
+                     430, noseY + 6, 300, noseY + 22, noseX + 20, noseY + 24});
+  FillPolygon(body, {395, noseY - 14, 425, noseY - 72, 452, noseY - 76, 456, noseY - 8});  // fin
+  FillEllipse(wings, 430, noseY - 2, 42, 6);  // tailplane
+  FillRoundRect(wings, 112, noseY - 62, 290, noseY - 48, 7);  // upper wing
+  FillRoundRect(wings, 120, noseY + 10, 280, noseY + 22, 6);  // lower wing
+  for (float sx : {150.0f, 250.0f}) FillCapsule(dark, sx, noseY - 50, sx - 6, noseY + 12, 2.5f);
+  FillCapsule(dark, 150, noseY + 20, 160, noseY + 48, 3);
+  FillCircle(dark, 160, noseY + 52, 11);  // wheel
+  FillEllipse(dark, 250, noseY - 25, 26, 8);  // cockpit opening
+  FillRoundRect(stripe, 320, noseY - 20, 334, noseY + 20, 2);
+  FillRoundRect(stripe, 342, noseY - 18, 350, noseY + 17, 2);
+  Mask pilot(512, 256), goggles(512, 256), scarf(512, 256);
+  FillCircle(pilot, 248, noseY - 40, 11);
+  FillRoundRect(goggles, 236, noseY - 45, 258, noseY - 39, 3);
+  FillPolygon(scarf, {255, noseY - 32, 300, noseY - 40, 310, noseY - 30, 258, noseY - 27});
+
+  Mask all = body;
+  MaxInto(all, wings);
+  MaxInto(all, dark);
+  MaxInto(all, pilot);
+  MaxInto(all, scarf);
+  Mask outline = Grow(all, 2.0f);
+  Image img(512, 256, Hex(0x1A0A08));
+  PaintGradient(img, body, Hex(0xFF5A4A), Hex(0x8A1010), noseY - 26, noseY + 26);
+  PaintGradient(img, wings, Hex(0xFFE070), Hex(0xC08010), noseY - 62, noseY + 22);
+  Paint(img, stripe, Hex(0xFFFFFF));
+  Paint(img, dark, Hex(0x2A1A18));
+  Paint(img, pilot, Hex(0xF0C090));
+  Paint(img, goggles, Hex(0x3060A0));
+  Paint(img, scarf, Hex(0xFFFFFF));
+  // A highlight along the fuselage's top.
+  Mask shine(512, 256);
+  FillCapsule(shine, noseX + 30, noseY - 14, 300, noseY - 14, 3);
+  Subtract(shine, dark);
+  AddLight(img, Blur(shine, 2), Hex(0xFFFFFF), 0.35f);
+  SavePicture("plane-body.tga", img);
+  SaveMask("plane-body.tga", outline);
+}
+
+void MakePropeller() {
+  Mask blades(256, 256), blur(256, 256);
+  for (int b = 0; b < 2; ++b) {
+    float a = b * 3.14159265f;
+    float ca = std::cos(a), sa = std::sin(a);
+    // A blade: a long leaf from the centre out to radius 118.
+    std::vector<float> poly;
+    for (int i = 0; i <= 20; ++i) {
+      float t = i / 20.0f, r = 14 + 104 * t, wdt = 15 * std::sin(3.14159265f * (0.15f + 0.85f * t)) + 3;
+      poly.push_back(128 + ca * r - sa * wdt);
+      poly.push_back(128 + sa * r + ca * wdt);
+    }
+    for (int i = 20; i >= 0; --i) {
+      float t = i / 20.0f, r = 14 + 104 * t, wdt = 7 * std::sin(3.14159265f * (0.15f + 0.85f * t)) + 2;
+      poly.push_back(128 + ca * r + sa * wdt);
+      poly.push_back(128 + sa * r - ca * wdt);
+    }
+    FillPolygon(blades, poly);
+  }
+  // A faint disc of motion around the blades.
+  FillCircle(blur, 128, 128, 120);
+  Mask ringHole(256, 256);
+  FillCircle(ringHole, 128, 128, 117);
+  Mask ring = blur;
+  Subtract(ring, ringHole);
+  Image img(256, 256, Hex(0xC8D0DC));
+  Mask bladeEdge = Grow(blades, 1.5f);
+  Paint(img, bladeEdge, Hex(0x201810));
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      float r = std::hypot(x - 128.0f, y - 128.0f) / 120.0f;
+      Colour wood = Mix(Hex(0xB07038), Hex(0x6A3A18), r);
+      if (r > 0.86f && r < 0.98f) wood = Hex(0xE0E0E0);  // metal tips
+      img.At(x, y) = Mix(img.At(x, y), wood, blades.At(x, y));
+    }
+  Mask alpha = bladeEdge;
+  for (size_t i = 0; i < alpha.v.size(); ++i)
+    alpha.v[i] = std::max({alpha.v[i], blur.v[i] * 0.12f, ring.v[i] * 0.35f});
+  SavePicture("plane-vint.tga", img);
+  SaveMask("plane-vint.tga", alpha);
+}
+
+void MakeHub() {
+  Mask cap(64, 64), edge(64, 64);
+  FillCircle(cap, 32, 32, 26);
+  edge = Grow(cap, 2.0f);
+  Image img(64, 64, Hex(0x201008));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      float d = std::hypot(x - 24.0f, y - 22.0f) / 36.0f;
+      img.At(x, y) = Mix(img.At(x, y), Mix(Hex(0xFFF0E0), Hex(0xA01818), std::min(1.0f, d)), cap.At(x, y));
+    }
+  Mask bolt(64, 64);
+  FillCircle(bolt, 32, 32, 5);
+  Paint(img, bolt, Hex(0xE0C060));
+  SavePicture("plane-toper.tga", img);
+  SaveMask("plane-toper.tga", edge);
+}
+
+// ---- Scene 4 -----------------------------------------------------------------
+
+void MakeSynthwave() {
+  Image img(512, 256);
+  const float horizon = 150;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 512; ++x) {
+      Colour c;
+      if (y < horizon) c = Mix(Hex(0x0E0326), Hex(0xC02870), std::pow(y / horizon, 1.8f));
+      else c = Mix(Hex(0x1A0636), Hex(0x080112), (y - horizon) / (256 - horizon));
+      img.At(x, y) = c;
+    }
+  AddStars(img, 90, 61, 100);
+  // The sun, cut by widening gaps towards its bottom.
+  Mask sun(512, 256);
+  FillCircle(sun, 256, 112, 66);
+  for (int i = 0; i < 6; ++i) {
+    Mask gap(512, 256);
+    float gy = 112 + 8 + i * 9.0f;
+    FillRoundRect(gap, 150, gy, 362, gy + 1.5f + i * 0.9f, 0);
+    Subtract(sun, gap);
+  }
+  Mask below(512, 256);
+  FillRoundRect(below, 0, horizon, 512, 256, 0);
+  Subtract(sun, below);
+  AddLight(img, Blur(sun, 10), Hex(0xFF4080), 0.5f);
+  PaintGradient(img, sun, Hex(0xFFF060), Hex(0xFF3080), 46, 150);
+  // Mountains at the horizon.
+  Mask hills(512, 256);
+  std::vector<float> poly;
+  for (int x = 0; x <= 512; x += 4) {
+    float hgt = 30 * Fbm(x / 50.0f, 3.3f, 4, 9) * (0.4f + 0.6f * std::fabs(x - 256.0f) / 256.0f);
+    poly.push_back(static_cast<float>(x));
+    poly.push_back(horizon - hgt);
+  }
+  poly.insert(poly.end(), {512, horizon + 1, 0, horizon + 1});
+  FillPolygon(hills, poly);
+  Paint(img, hills, Hex(0x200A3A));
+  // Perspective grid on the ground.
+  Mask grid(512, 256);
+  for (int i = 1; i < 14; ++i) {
+    float z = i * i * 0.7f;
+    float y = horizon + z;
+    if (y < 256) FillRoundRect(grid, 0, y, 512, y + 0.6f + i * 0.08f, 0);
+  }
+  for (int i = -16; i <= 16; ++i) FillCapsule(grid, 256 + i * 6.0f, horizon, 256 + i * 60.0f, 256, 0.6f);
+  AddLight(img, Blur(grid, 1.5f), Hex(0x40E0FF), 0.5f);
+  Paint(img, grid, Hex(0x60F0FF), 0.9f);
+  SavePicture("4state.tga", img);
+}
+
+void MakeBottomBand() {
+  Image img(512, 64, Hex(0x140820));
+  Mask pill(512, 64);
+  FillRoundRect(pill, 6, 10, 506, 56, 22);
+  PaintGradient(img, pill, Hex(0xB02A9A), Hex(0x3A0A60), 10, 56);
+  Mask rim = Grow(pill, 1.5f);
+  Subtract(rim, pill);
+  Paint(img, rim, Hex(0xFF80E0));
+  Layer l = StyledLine(512, 64, "MADE WITH LOVE", 4.0f, kPlain);
+  for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = Mix(img.px[i], l.img.px[i], l.alpha.v[i]);
+  Mask alpha = pill;
+  MaxInto(alpha, rim);
+  SavePicture("kiki.tga", img);
+  SaveMask("kiki.tga", alpha);
+
+  Image heart(128, 64, Hex(0x300010));
+  Mask shape(128, 64);
+  DrawTextCentred(shape, "@", 64, 34, 8.0f);
+  Mask edge = Grow(shape, 2.0f);
+  Paint(heart, edge, Hex(0x300010));
+  PaintGradient(heart, shape, Hex(0xFF8AA0), Hex(0xD01040), 6, 60);
+  Mask glint(128, 64);
+  FillEllipse(glint, 52, 18, 6, 4);
+  AddLight(heart, Blur(glint, 1.5f), kWhite, 0.8f);
+  SavePicture("kiki1.tga", heart);
+  SaveMask("kiki1.tga", edge);
+
+  SavePicture("superblack.tga", Image(4, 4, Hex(0x06040E)));
+}
+
+void MakeSpinner() {
+  // A seven-petalled flower that turns by a fifth of its symmetry per frame,
+  // so frames 0..4 loop seamlessly.
+  for (int f = 0; f < 5; ++f) {
+    Mask petals(64, 64);
+    for (int p = 0; p < 7; ++p) {
+      float a = (p + f / 5.0f) * 2 * 3.14159265f / 7;
+      std::vector<float> poly;
+      for (int i = 0; i <= 24; ++i) {
+        float t = i / 24.0f * 2 * 3.14159265f;
+        float lx = 15 + 13 * std::cos(t), ly = 5.5f * std::sin(t);
+        poly.push_back(32 + lx * std::cos(a) - ly * std::sin(a));
+        poly.push_back(32 + lx * std::sin(a) + ly * std::cos(a));
+      }
+      FillPolygon(petals, poly);
+    }
+    Mask centre(64, 64);
+    FillCircle(centre, 32, 32, 7);
+    Mask edge = Grow(petals, 1.5f);
+    Image img(64, 64, Hex(0x0A2008));
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        float r = std::hypot(x - 32.0f, y - 32.0f) / 30.0f;
+        img.At(x, y) = Mix(img.At(x, y), Mix(Hex(0xD8FF70), Hex(0x20A030), r), petals.At(x, y));
+      }
+    Paint(img, centre, Hex(0xFFE040));
+    Mask glow = Blur(petals, 3);
+    Mask alpha = edge;
+    MaxInto(alpha, glow, 0.6f);
+    SavePicture("ganja" + std::to_string(f) + ".tga", img, alpha);
+  }
+}
+
+void MakeBlurredWords() {
+  const char* names[5] = {"1ghz", "prod", "vodka", "beer", "orgos"};
+  const char* words[5] = {"1 GHZ", "PRODUCTION", "VODKA", "BEER", "ORGOS"};
+  for (int i = 0; i < 5; ++i) {
+    Mask m(256, 32);
+    DrawTextCentred(m, words[i], 128, 16, 3.0f);
+    Mask soft = Blur(Grow(m, 1.0f), 1.6f);
+    for (float& v : soft.v) v = std::min(1.0f, v * 1.3f);
+    SaveMask(std::string("blured-") + names[i] + ".tga", soft);
+  }
+}
+
+void MakeSupergirl() {
+  Mask hair(128, 128), face(128, 128), eyes(128, 128), pupils(128, 128), mouth(128, 128), cheeks(128, 128),
+      star(128, 128);
+  FillCircle(hair, 64, 58, 46);
+  FillRoundRect(hair, 20, 58, 108, 122, 18);
+  FillEllipse(face, 64, 66, 34, 38);
+  Mask fringe(128, 128);
+  FillEllipse(fringe, 64, 34, 38, 16);
+  FillEllipse(eyes, 50, 66, 8, 10);
+  FillEllipse(eyes, 78, 66, 8, 10);
+  FillCircle(pupils, 51, 68, 5);
+  FillCircle(pupils, 79, 68, 5);
+  for (int i = 0; i <= 10; ++i) {
+    float t = (i - 5) / 5.0f;
+    FillCircle(mouth, 64 + t * 12, 88 + (1 - t * t) * 6, 2.2f);
+  }
+  FillEllipse(cheeks, 42, 82, 6, 4);
+  FillEllipse(cheeks, 86, 82, 6, 4);
+  std::vector<float> poly;
+  for (int i = 0; i < 10; ++i) {
+    float a = i * 3.14159265f / 5 - 3.14159265f / 2, r = i % 2 ? 5.0f : 12.0f;
+    poly.push_back(96 + r * std::cos(a));
+    poly.push_back(26 + r * std::sin(a));
+  }
+  FillPolygon(star, poly);
+  Mask all = hair;
+  MaxInto(all, face);
+  MaxInto(all, star);
+  Mask edge = Grow(all, 2.0f);
+  Image img(128, 128, Hex(0x100818));
+  PaintGradient(img, hair, Hex(0x6A2AC0), Hex(0x2A0850), 10, 120);
+  PaintGradient(img, face, Hex(0xFFE0C8), Hex(0xF0B89A), 30, 104);
+  PaintGradient(img, fringe, Hex(0x7A3AD0), Hex(0x4A1890), 20, 50);
+  Paint(img, eyes, kWhite);
+  Paint(img, pupils, Hex(0x1A3A80));
+  Mask shine(128, 128);
+  FillCircle(shine, 53, 65, 1.6f);
+  FillCircle(shine, 81, 65, 1.6f);
+  Paint(img, shine, kWhite);
+  Paint(img, mouth, Hex(0xC02040));
+  Paint(img, cheeks, Hex(0xFF8090), 0.6f);
+  Paint(img, star, Hex(0xFFE040));
+  SavePicture("supergirl.tga", img);
+  SaveMask("supergirl.tga", edge);
+}
+
+void MakeTears() {
+  // Drops falling down three columns; each frame moves them a third of their
+  // spacing, so the frames loop.
+  const char* names[3] = {"tears.tga", "tears2.tga", "tears3.tga"};
+  const float spacing = 72;
+  for (int f = 0; f < 3; ++f) {
+    Mask drops(256, 256), shine(256, 256);
+    for (int col = 0; col < 5; ++col) {
+      float x = 30 + col * 49.0f;
+      float phase = Hash(col, 0, 91) * spacing;
+      for (int k = -1; k < 5; ++k) {
+        float y = std::fmod(phase + k * spacing + f * spacing / 3.0f, spacing * 4) - 10;
+        float r = 8 + 3 * Hash(col, k, 92);
+        FillCircle(drops, x, y + r, r);
+        FillPolygon(drops, {x - r * 0.92f, y + r * 0.7f, x, y - r * 1.6f, x + r * 0.92f, y + r * 0.7f});
+        FillCircle(shine, x - r * 0.35f, y + r * 0.7f, r * 0.25f);
+      }
+    }
+    Image img(256, 256);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) img.At(x, y) = Mix(Hex(0xA8E8FF), Hex(0x2070E0), y / 255.0f);
+    Paint(img, shine, kWhite);
+    Mask alpha = drops;
+    for (float& a : alpha.v) a *= 0.85f;
+    SavePicture(names[f], img, alpha);
+  }
+}
+
+void MakeGrowingWords() {
+  Layer prizes = StyledLine(128, 32, "PRIZES", 3.3f, kGold);
+  SavePicture("prizes.tga", prizes.img, prizes.alpha);
+  Layer q = StyledLine(64, 64, "?", 7.0f, TextStyle{Hex(0xFFFFFF), Hex(0x80FF90), Hex(0x003010), 2, Hex(0x40FF60), 4, 1.5f});
+  SavePicture("q.tga", q.img, q.alpha);
+  Layer oblom = StyledLine(256, 32, "OBLOM!", 3.6f, TextStyle{Hex(0xFFE0E0), Hex(0xFF2020), Hex(0x200000), 1.5f, Hex(0xFF2020), 3, 1.2f});
+  SavePicture("oblom.tga", oblom.img, oblom.alpha);
+}
+
+void MakeWipeTiles() {
+  // Diamonds growing from the tile's centre until the tile is covered.
+  const float radii[6] = {4, 9, 14, 19, 25, 40};
+  for (int i = 0; i < 6; ++i) {
+    Mask m(32, 32);
+    float r = radii[i];
+    FillPolygon(m, {16, 16 - r, 16 + r, 16, 16, 16 + r, 16 - r, 16});
+    SaveMask("r" + std::to_string(i) + ".tga", m);
+  }
+}
+
+void MakeCrawl() {
+  const std::string message =
+      "WELCOME TO VEX BY VELMASTO * EVERY PICTURE, MODEL AND NOTE OF THIS SHOW WAS MADE BY OUR OWN "
+      "CODE * HELLO TO ALL PARTY PEOPLE * KEEP THE SCENE ALIVE!";
+  Mask text(1024, 16);
+  int x = (1024 - TextUnits(message)) / 2;
+  DrawTextPixels(text, message, std::max(0, x), 4);
+  Mask shadow(1024, 16);
+  for (int y = 1; y < 16; ++y)
+    for (int xx = 1; xx < 1024; ++xx) shadow.At(xx, y) = text.At(xx - 1, y - 1);
+  Image img(1024, 16, Hex(0x100020));
+  PaintGradient(img, text, Hex(0xFFFFFF), Hex(0xFFD060), 4, 11);
+  Mask alpha = text;
+  MaxInto(alpha, shadow, 0.8f);
+  SavePicture("textfile.tga", img, alpha);
+}
+
+// ---- Scene 5 -----------------------------------------------------------------
+
+void MakeCredits() {
+  MakeCredit("pelko.tga", "pelkobl.tga", 256, 64, {"CODE", "PELKO"}, {2.0f, 5.0f}, {12, 42}, kGold);
+  MakeCredit("velmasto.tga", "velmastobl.tga", 256, 128, {"A SHOW BY", "VELMASTO", "2026"}, {2.0f, 5.0f, 3.0f},
+             {20, 60, 100}, kIce);
+  MakeCredit("end.tga", "", 128, 32, {"THE END"}, {2.6f}, {16}, kPlain);
+}
+
+// ---- Model textures ------------------------------------------------------------
+
+void MakeModelTextures() {
+  // proxium: glowing swirls for an additive model.
+  Image prox(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      float n = Fbm(x / 40.0f, y / 40.0f, 4, 301);
+      float bands = 0.5f + 0.5f * std::sin(n * 18.0f);
+      prox.At(x, y) = Mix(Hex(0x080020), Mix(Hex(0x20C0FF), Hex(0xFF40C0), n), bands * bands);
+    }
+  SaveModelTexture("proxtex.jpg", prox);
+
+  // drugs: candy-striped capsules, two halves.
+  Image pill(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      Colour c = x < 64 ? Hex(0xF03050) : Hex(0xF8F0E8);
+      if ((y / 16) % 2) c = Mix(c, Hex(0xFFD040), 0.35f);
+      float shade = 0.75f + 0.25f * std::sin(y / 128.0f * 3.14159265f);
+      pill.At(x, y) = {c.r * shade, c.g * shade, c.b * shade};
+    }
+  SaveModelTexture("pilltex.tga", pill);
+
+  // spirt: flames for the additive spirit.
+  Image fire(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      float n = Fbm(x / 30.0f, y / 18.0f, 5, 401);
+      float h = std::pow(n, 1.5f) * (1.2f - y / 300.0f);
+      fire.At(x, y) = Mix(Mix(Hex(0x100000), Hex(0xFF4010), std::min(1.0f, h * 2)), Hex(0xFFF0A0),
+                          std::max(0.0f, h * 2 - 1));
+    }
+  SaveModelTexture("spirtex.jpg", fire);
+
+  // smile: a warm yellow with a soft shine.
+  Image smile(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      float d = std::hypot(x - 44.0f, y - 40.0f) / 120.0f;
+      smile.At(x, y) = Mix(Hex(0xFFF6A0), Hex(0xE09010), std::min(1.0f, d));
+    }
+  SaveModelTexture("smiletex.tga", smile);
+  Image dark(64, 64, Hex(0x301008));
+  SaveModelTexture("smiledark.tga", dark);
+
+  // demo: metal panels with lit seams for the structure, a bright core.
+  Image panel(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      float n = Fbm(x / 20.0f, y / 20.0f, 3, 501);
+      Colour c = Mix(Hex(0x30384A), Hex(0x6A7488), n);
+      if (x % 64 < 2 || y % 64 < 2) c = Hex(0x70E0FF);
+      if ((x / 64 + y / 64) % 3 == 0 && x % 64 > 24 && x % 64 < 40 && y % 64 > 24 && y % 64 < 40) c = Hex(0xFFC060);
+      panel.At(x, y) = c;
+    }
+  SaveModelTexture("demotex.jpg", panel);
+  Image core(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      float d = std::hypot(x - 64.0f, y - 64.0f) / 64.0f;
+      core.At(x, y) = Mix(kWhite, Hex(0xFF60A0), std::min(1.0f, d));
+    }
+  SaveModelTexture("democore.tga", core);
+}
+
+bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_pictures OUTDIR\n");
+    return 1;
+  }
+  outDir = argv[1];
+  if (!MakeDir(outDir) || !MakeDir(outDir + "/xxx")) {
+    std::fprintf(stderr, "make_pictures: cannot create %s\n", outDir.c_str());
+    return 1;
+  }
+  MakeLoading();
+  // Scene 1 (oru and its shadow are drawn by scene 5, loaded here).
+  MakeCredit("oru.tga", "orushad.tga", 256, 32, {"MUSIC: ORU"}, {3.0f}, {16}, kGold);
+  MakeBakkii();
+  MakeUpbeatFrame();
+  MakeTitleSteps();
+  MakePhrases();
+  // Scene 2.
+  MakeAntimoney();
+  MakeKillb();
+  MakeAntidown();
+  // Scene 3.
+  MakeSky();
+  MakeGreets();
+  MakePlane();
+  MakePropeller();
+  MakeHub();
+  // Scene 4.
+  MakeSynthwave();
+  MakeBottomBand();
+  MakeSpinner();
+  MakeBlurredWords();
+  MakeSupergirl();
+  MakeTears();
+  MakeGrowingWords();
+  MakeWipeTiles();
+  MakeCrawl();
+  // Scene 5.
+  MakeCredits();
+  MakeModelTextures();
+  if (failed) return 1;
+  std::string listPath = outDir + "/pictures.list";
+  FILE* f = std::fopen(listPath.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "make_pictures: cannot write %s\n", listPath.c_str());
+    return 1;
+  }
+  for (const std::string& line : manifest) std::fprintf(f, "%s\n", line.c_str());
+  return std::fclose(f) == 0 ? 0 : 1;
+}
