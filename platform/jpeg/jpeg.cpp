@@ -11,12 +11,14 @@
 // in the frames between setjmp and longjmp.
 #include "platform/jpeg/jpeg.h"
 
-#include <jerror.h>
-#include <jpeglib.h>
-
+// clang-format off
 #include <csetjmp>
 #include <cstddef>
-#include <cstdio>
+#include <cstdio>  // jpeglib.h needs size_t and FILE declared first
+
+#include <jpeglib.h>
+#include <jerror.h>  // after jpeglib.h: the warning codes we look for
+// clang-format on
 
 namespace {
 

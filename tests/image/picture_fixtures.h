@@ -3,12 +3,14 @@
 // loaders to extract from.
 #pragma once
 
-#include <jpeglib.h>
-
-#include <cstdio>
+// clang-format off
+#include <cstdio>  // before jpeglib.h, which needs FILE and size_t
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
+// clang-format on
 
 #include "archive/archive.h"
 #include "tools/datpack/archive_writer.h"
