@@ -32,7 +32,8 @@ int trackKind;                     // kind of the next track to read
 TrackKey* trackKeys;               // keys of the track just read
 int trackKeyCount;                 // their count
 
-static int walkDepth;  // nesting of WalkChunks calls, bounded by kMaxChunkDepth
+static int walkDepth;          // nesting of WalkChunks calls, bounded by kMaxChunkDepth
+static CameraData* tagCamera;  // the camera current when the enclosing camera/target tag began
 
 struct ChunkHeader {  // as stored: little-endian, length counts the header itself
   uint16_t id;
@@ -483,27 +484,37 @@ static void OnNodeId(int end) {
 }
 
 // Camera and target node tags attach their tracks to the camera current when the
-// tag begins; with one camera per model that is the model's camera. The node
-// header inside the tag then names the camera the tracks really belong to
-// (OnNodeHeader), so that with several cameras each keeps its own tracks.
-static void BeginCameraNode() {
-  CameraTracks* tracks = nullptr;
-  if (curCamera != nullptr) {
-    if (curCamera->tracks == nullptr) curCamera->tracks = AllocRecords<CameraTracks>(1);
-    tracks = curCamera->tracks;
-  }
-  SetCurTracks(nullptr, tracks, nullptr);
+// tag begins; with one camera per model that is the model's camera. With several,
+// the node header inside the tag names the camera the tracks really belong to, so
+// the binding waits for it: the tag's camera gets a track set only if a track
+// arrives with no header having named one (BindTagCamera).
+static void BindCameraTracks(CameraData* camera) {
+  if (camera->tracks == nullptr) camera->tracks = AllocRecords<CameraTracks>(1);
+  SetCurTracks(nullptr, camera->tracks, nullptr);
 }
 
-static void OnCameraNodeTag(int end) {
-  BeginCameraNode();
+static void BindTagCamera() {
+  if (tagCamera != nullptr && !curMeshTracks && !curCameraTracks && !curLightTracks)
+    BindCameraTracks(tagCamera);
+}
+
+static void WalkCameraTag(int end) {
+  CameraData* outer = tagCamera;
+  tagCamera = curCamera;
+  SetCurTracks(nullptr, nullptr, nullptr);
   WalkChunks(end);
+  tagCamera = outer;
 }
 
+static void OnCameraNodeTag(int end) { WalkCameraTag(end); }
+
+// The target kind holds for the first position track inside the tag only; a tag
+// without one must not turn the next node's (or the next file's) position track
+// into a target track.
 static void OnTargetNodeTag(int end) {
-  BeginCameraNode();
   trackKind = 2;
-  WalkChunks(end);
+  WalkCameraTag(end);
+  trackKind = 1;
 }
 
 static void OnNodeHeader(int end) {
@@ -524,7 +535,7 @@ static void OnNodeHeader(int end) {
     curCamera = curModel->cameras[index];
     curCamera->parent = parent;
     curCamera->nodeId = curNodeId;
-    BeginCameraNode();
+    BindCameraTracks(curCamera);
   } else {
     curLight = curModel->lights[index];
     curLight->parent = parent;
@@ -541,12 +552,12 @@ static void OnPivot(int end) {
 }
 
 // A target track belongs to a camera or light set. A mesh set has no target slot:
-// a stale target kind (a target tag without a position track) still reads the
-// mesh's track as its position.
+// a target tag whose header names a mesh gives that mesh a position track.
 static void OnPosTrack(int end) {
   const int kind = trackKind;
   trackKind = 1;
   if (!ReadTrack(end)) return;
+  BindTagCamera();
   const bool target = kind == 2;
   if (curMeshTracks) curMeshTracks->position = TrackJustRead();
   if (curCameraTracks)
@@ -568,8 +579,9 @@ static void OnScaleTrack(int end) {
 
 static void OnRollTrack(int end) {
   trackKind = 3;
-  if (ReadTrack(end) && curCamera != nullptr && curCamera->tracks != nullptr)
-    curCamera->tracks->roll = TrackJustRead();
+  if (!ReadTrack(end) || curCamera == nullptr) return;
+  if (curCamera == tagCamera) BindTagCamera();
+  if (curCamera->tracks != nullptr) curCamera->tracks->roll = TrackJustRead();
 }
 
 // ---------------------------------------------------------------------------
@@ -692,6 +704,8 @@ void Load3dsImage(const unsigned char* data, int size, ModelData* model) {
   curLight = nullptr;
   curMaterial = nullptr;
   SetCurTracks(nullptr, nullptr, nullptr);
+  tagCamera = nullptr;
+  trackKind = 1;
   walkDepth = 0;
   ChunkReaderInit(data, size);
   WalkChunks(readerSize);

@@ -116,6 +116,9 @@ TEST(Reader, WrittenModelReadsBackWhole) {
   light.hotspot = 20;
   light.falloff = 40;
   d.lights.push_back(light);
+  modelwriter::CameraDesc still;  // no keyframer data: its tracks stay null
+  still.name = "Camera02";
+  d.cameras.push_back(still);
   ASSERT_EQ("", modelwriter::CheckModelDesc(d));
 
   auto m = LoadDesc(d);
@@ -148,7 +151,8 @@ TEST(Reader, WrittenModelReadsBackWhole) {
   EXPECT_EQ(10, mesh->tracks->position.keys[1].frame);
   EXPECT_EQ(1, mesh->tracks->rotation.count);
   EXPECT_EQ(1, mesh->tracks->scale.count);
-  ASSERT_EQ(1, m->cameraCount);
+  ASSERT_EQ(2, m->cameraCount);
+  EXPECT_EQ(nullptr, m->cameras[1]->tracks);
   const CameraData* c = m->cameras[0];
   EXPECT_EQ(9.0f, c->position[2]);
   EXPECT_EQ(30.0f, c->roll);
@@ -285,6 +289,40 @@ TEST(Reader, TracksOfAnUnknownNodeGoToThePreviousSet) {
   ASSERT_EQ(2, m->meshCount);
   EXPECT_EQ(nullptr, m->meshes[1]->tracks);
   EXPECT_EQ(2, m->meshes[0]->tracks->position.count);
+}
+
+// Camera tags bind to the camera current when the tag begins, unless their node
+// header names another: with two cameras each keeps its own tracks, and a header
+// naming nothing leaves the tracks with the tag's camera.
+TEST(Reader, CameraTagsBindToTheirCamera) {
+  ModelDesc d;
+  for (const char* name : {"Camera01", "Camera02"}) {
+    d.cameras.emplace_back();
+    d.cameras.back().name = name;
+  }
+  d.cameras[0].node = true;
+  d.cameras[0].positionTrack.keys = {Key(0, 1, 1, 1)};
+  d.cameras[0].rollTrack.keys = {Key(0, 10), Key(5, 20)};
+  auto m = LoadDesc(d);
+  ASSERT_EQ(2, m->cameraCount);
+  ASSERT_NE(nullptr, m->cameras[0]->tracks);
+  EXPECT_EQ(1, m->cameras[0]->tracks->position.count);
+  EXPECT_EQ(2, m->cameras[0]->tracks->roll.count);
+  EXPECT_EQ(nullptr, m->cameras[1]->tracks);
+
+  d.cameras.pop_back();
+  auto bytes = modelwriter::Write3ds(d);
+  // Rename the camera in both node headers (the object's name comes first).
+  auto first =
+      std::search(bytes.begin(), bytes.end(), std::begin("Camera01"), std::end("Camera01"));
+  for (auto at = first + 1; (at = std::search(at, bytes.end(), std::begin("Camera01"),
+                                              std::end("Camera01"))) != bytes.end();)
+    *at++ = 'K';
+  m = LoadBytes(bytes);
+  ASSERT_EQ(1, m->cameraCount);
+  ASSERT_NE(nullptr, m->cameras[0]->tracks);
+  EXPECT_EQ(1, m->cameras[0]->tracks->position.count);
+  EXPECT_EQ(2, m->cameras[0]->tracks->roll.count);
 }
 
 TEST(Reader, SplineParametersAreReadByTheirFlagsAndHigherFlagsAreSkipped) {

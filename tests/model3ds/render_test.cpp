@@ -305,6 +305,12 @@ TEST_F(ModelRender, PerFaceMeshesBindTextureOneAndCameralessModelsDrawNothing) {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(1, bound);
 
+  // An absent member leaves the model empty.
+  ModelData absent{};
+  char name[] = "absent.3ds";
+  Load3dsFile(name, &absent);
+  EXPECT_EQ(0, absent.meshCount + absent.cameraCount + absent.materialCount);
+
   d.cameras.clear();
   m = Load(d);
   glClear(GL_COLOR_BUFFER_BIT);
