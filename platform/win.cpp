@@ -96,7 +96,8 @@ struct PaintedPicture {
   const void* resource;
   unsigned char* pixels;
 };
-static std::vector<PaintedPicture> paintedPictures;
+// Never destroyed: the pictures stay reachable (and in use) until the process ends.
+static std::vector<PaintedPicture>& paintedPictures = *new std::vector<PaintedPicture>;
 
 static unsigned char* FindPainted(const void* resource) {
   for (const PaintedPicture& p : paintedPictures) {

@@ -10,6 +10,11 @@ vex=$1 datpack=$2 wmclose=$3
 work=$(mktemp -d /tmp/vex-e2e-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
+# The entry points are exported under their plain names.
+for name in IntroProc AboutProc LoadImageFile Load3dsFile; do
+  nm -D --defined-only "$vex" | grep -q " $name\$" || { echo "FAIL: $name is not exported" >&2; exit 1; }
+done
+
 mkdir -p "$work/show" "$work/nothing"
 cd "$work/show"
 convert -size 512x256 gradient:orange-navy -type TrueColor -depth 8 -compress none loading0.tga
