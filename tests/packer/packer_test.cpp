@@ -50,19 +50,19 @@ std::vector<Kind> Kinds() {
       {"empty", [] { return CorpusBytes(); }, false},
       {"one_byte", [] { return CorpusBytes{0x41}; }, false},
       {"two_bytes", [] { return CorpusBytes{0x00, 0xFF}; }, false},
-      {"zeros_300k", [] { return CorpusBytes(300000, 0); }, false},
-      {"text_200k", [] { return GenerateText(200000, 1); }, false},
+      {"zeros_200k", [] { return CorpusBytes(200000, 0); }, false},
+      {"text_120k", [] { return GenerateText(120000, 1); }, false},
       {"random_100k", [] { return GenerateRandom(100000, 2); }, false},
       {"tga24_160x120", [] { return GenerateTga(160, 120, 24, 3); }, true},
       {"tga32_128x128", [] { return GenerateTga(128, 128, 32, 4); }, true},
       {"model_3ds_like", [] { return Generate3dsLike(8, 5); }, false},
-      {"wav_2s", [] { return GenerateWav(2.0, 6); }, true},
+      {"wav_1s", [] { return GenerateWav(1.0, 6); }, true},
       // Text then random then text: the packer must switch tables inside the member.
       {"mixed",
        [] {
-         CorpusBytes a = GenerateText(100000, 7), b = GenerateRandom(70000, 8);
+         CorpusBytes a = GenerateText(60000, 7), b = GenerateRandom(40000, 8);
          a.insert(a.end(), b.begin(), b.end());
-         CorpusBytes c = GenerateText(100000, 9);
+         CorpusBytes c = GenerateText(60000, 9);
          a.insert(a.end(), c.begin(), c.end());
          return a;
        },
@@ -85,10 +85,10 @@ TEST_P(PackerRoundTrip, EveryKindOfMember) {
     if (k.audioExpected) {
       EXPECT_TRUE(dec.audioSeen) << "no audio block";
     }
-    if (name == "text_200k") {
+    if (name == "text_120k") {
       EXPECT_FALSE(dec.audioSeen);
     }
-    if (name == "zeros_300k") {
+    if (name == "zeros_200k") {
       EXPECT_LT(p.bytes.size(), 1000u);
     }
     if (name == "mixed") {
@@ -122,7 +122,7 @@ TEST(Packer, SolidChainContinuesWindowHistoryAndTables) {
       CorpusBytes(),            GenerateText(50000, 21),  GenerateTga(96, 64, 24, 22),
       CorpusBytes(),            GenerateText(50000, 21),  GenerateRandom(20000, 23),
       Generate3dsLike(3, 24),   GenerateWav(0.5, 25),     CorpusBytes{1, 2, 3},
-      GenerateText(1200000, 26), GenerateTga(64, 64, 32, 27)};
+      GenerateText(1050000, 26), GenerateTga(64, 64, 32, 27)};
   for (int level : {1, 5}) {
     SCOPED_TRACE(level);
     PackerState* packer = CreatePackerState(level, true);

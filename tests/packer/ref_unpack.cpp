@@ -19,14 +19,10 @@ uint32_t DistBase(int t) {
 uint32_t DistBits(int t) { return t < 4 ? 0 : t < 36 ? (t >> 1) - 1 : 16; }
 
 uint32_t Peek(RefDecoder& d) {
+  uint64_t at = d.bitPos / 8;
   uint32_t v = 0;
-  for (int i = 0; i < 16; i++) {
-    uint64_t b = d.bitPos + i;
-    uint32_t bit = 0;
-    if (b / 8 < d.inSize) bit = (d.in[b / 8] >> (7 - b % 8)) & 1;
-    v = v << 1 | bit;
-  }
-  return v;
+  for (uint64_t k = 0; k < 3; k++) v = v << 8 | (at + k < d.inSize ? d.in[at + k] : 0);
+  return (v >> (8 - d.bitPos % 8)) & 0xFFFF;
 }
 void Skip(RefDecoder& d, int n) {
   d.bitPos += n;

@@ -152,7 +152,8 @@ class MatchFinder {
   uint32_t ShortDistanceAt(size_t pos) const;  // nearest two-byte repeat within 256, or 0
 
  private:
-  static constexpr int kHashBits = 17;
+  static constexpr int kHashBits = 18;   // chains link positions of equal 4-byte hashes
+  static constexpr int kHash3Bits = 16;  // the newest position of each 3-byte hash
   static constexpr int kMaxCandidates = 4;
   const uint8_t* buf = nullptr;
   size_t size = 0;
@@ -160,6 +161,7 @@ class MatchFinder {
   size_t inserted = 0;  // positions below this are in the chains
   size_t blockFrom = 0, blockTo = 0;
   std::vector<int32_t> head;
+  std::vector<int32_t> head3;
   std::vector<int32_t> chain;
   std::vector<int32_t> lastPair;
   std::vector<Candidate> cands;

@@ -61,7 +61,12 @@ void LzPricesFromCounts(const uint32_t* counts, LzPrices* prices) {
 
 static inline uint32_t Hash3(const uint8_t* p) {
   uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  return (v * 2654435761u) >> (32 - 17);
+  return (v * 2654435761u) >> (32 - 16);
+}
+static inline uint32_t Hash4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return (v * 2654435761u) >> (32 - 18);
 }
 
 void MatchFinder::Reset(const uint8_t* b, size_t n, const LevelParams& p) {
@@ -70,16 +75,18 @@ void MatchFinder::Reset(const uint8_t* b, size_t n, const LevelParams& p) {
   params = p;
   inserted = 0;
   head.assign(size_t(1) << kHashBits, -1);
+  head3.assign(size_t(1) << kHash3Bits, -1);
   chain.assign(kWindowSize, -1);
   lastPair.assign(65536, -1);
 }
 
 void MatchFinder::Insert(size_t pos) {
-  if (pos + 2 < size) {
-    uint32_t h = Hash3(buf + pos);
+  if (pos + 3 < size) {
+    uint32_t h = Hash4(buf + pos);
     chain[pos & (kWindowSize - 1)] = head[h];
     head[h] = int32_t(pos);
   }
+  if (pos + 2 < size) head3[Hash3(buf + pos)] = int32_t(pos);
 }
 
 static inline int MatchLength(const uint8_t* a, const uint8_t* b, int maxLen) {
@@ -118,16 +125,28 @@ void MatchFinder::EndBlock() {
   while (inserted < blockTo) Insert(inserted++);
 }
 
-// Follows the chain from the newest position of the same hash; a longer match at a farther
-// distance is kept beside the shorter nearer ones, since the nearer can code cheaper. Past a
-// good length the search goes on only a quarter as deep.
+// The newest position with the same first three bytes gives a three-byte match; then the
+// chain of equal 4-byte hashes is followed from its newest position. A longer match at a
+// farther distance is kept beside the shorter nearer ones, since the nearer can code cheaper.
+// Past a good length the search goes on only a quarter as deep. (Chains of 3-byte hashes were
+// twice as slow on pictures and binary files, for three-byte matches that rarely pay.)
 int MatchFinder::Search(size_t pos, Candidate* out) {
   int maxLen = int(std::min<size_t>(kMaxMatch, blockTo - pos));
   if (maxLen < 3 || pos + 2 >= size) return 0;
   int found = 0, bestLen = 2;
-  int32_t cand = head[Hash3(buf + pos)];
-  int depth = params.chainDepth;
   const uint8_t* b = buf + pos;
+  int32_t near3 = head3[Hash3(b)];
+  if (near3 >= 0 && pos - size_t(near3) <= kMaxDistance) {
+    int len = MatchLength(buf + near3, b, maxLen);
+    if (len >= 3) {
+      out[found++] = Candidate{uint16_t(len), uint32_t(pos - near3)};
+      bestLen = len;
+      if (len >= params.niceLength || len == maxLen) return found;
+    }
+  }
+  if (maxLen < 4 || pos + 3 >= size) return found;
+  int32_t cand = head[Hash4(b)];
+  int depth = params.chainDepth;
   while (cand >= 0 && depth-- > 0) {
     size_t dist = pos - size_t(cand);
     if (dist > kMaxDistance) break;
