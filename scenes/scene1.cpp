@@ -102,6 +102,10 @@ void DrawScene1() {
   MultModelPerspective();
   LoadIdentityOf(GL_MODELVIEW);
   DrawModel(&scene1Model, modelTime / 7);
+  // DrawModel multiplies its camera onto the model-view matrix; without the
+  // reset the second copy would be seen through the camera twice and land
+  // far from the first instead of on it.
+  glLoadIdentity();
   DrawModel(&scene1Model, static_cast<float>(modelTime * 0.25));
 
   PutSprite(0, 0, 640, 480, 1.0, 3);

@@ -52,6 +52,7 @@ void DrawModelPasses() {
   modelLineMode = 1;
   glDisable(GL_DEPTH_TEST);
   glColor3f(0, 0, 0);
+  glLoadIdentity();  // the camera again, not on top of itself: lines over the solid
   DrawModel(&scene2Model, scene2ModelTime / kModelTimeScale);
 
   modelLineMode = 0;

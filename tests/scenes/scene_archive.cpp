@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/datpack/archive_writer.h"
+#include "tools/modelwriter/modelwriter.h"
 
 namespace {
 
@@ -161,6 +162,41 @@ std::string MakeSoundtrack(int seconds, Bytes& mp3) {
   return "";
 }
 
+// The one test model, under each scene's name: a 2 x 2 square facing the
+// camera, textured with the flat picture "mdl.tga", keyframes 0 to
+// kModelLastFrame. The camera looks along +y from 10 units away, so the
+// square is centred on the screen, about 152 pixels across at 640 x 480.
+Bytes TestModel() {
+  using namespace modelwriter;
+  ModelDesc m;
+  m.kfStart = 0;
+  m.kfEnd = kModelLastFrame;
+  MaterialDesc mat;
+  mat.name = "flat";
+  mat.mapName = "mdl.tga";
+  m.materials.push_back(mat);
+  MeshDesc mesh;
+  mesh.name = "square";
+  mesh.vertices = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1};
+  mesh.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+  mesh.faces = {0, 1, 2, 0, 2, 3};
+  SetMeshMaterial(&mesh, "flat");
+  mesh.node = true;
+  KeyDesc still;
+  mesh.positionTrack.keys.push_back(still);
+  m.meshes.push_back(mesh);
+  CameraDesc cam;
+  cam.name = "Camera01";
+  cam.position[1] = -10;
+  cam.node = true;
+  KeyDesc eye;
+  eye.value[1] = -10;
+  cam.positionTrack.keys.push_back(eye);
+  cam.targetTrack.keys.push_back(KeyDesc());
+  m.cameras.push_back(cam);
+  return Write3ds(m);
+}
+
 }  // namespace
 
 Rgb SlotColor(int slot) {
@@ -176,6 +212,11 @@ std::string WriteSceneArchive(const std::string& path, int soundSeconds) {
     if (p.kind != Kind::kTint) members.push_back({"xxx\\" + name, FlatPicture(p.w, p.h, SlotColor(p.slot))});
     if (p.kind != Kind::kPlain) members.push_back({"xxx\\mask-" + name, Mask(p)});
   }
+  const Bytes model = TestModel();
+  for (const char* name : {"proxium.3ds", "drugs.3ds", "spirt.3ds", "smile.3ds", "demo.3ds"})
+    members.push_back({name, model});
+  members.push_back({"mdl.tga", FlatPicture(16, 16, kModelColor)});
+
   Bytes mp3;
   std::string error = MakeSoundtrack(soundSeconds, mp3);
   if (!error.empty()) return error;

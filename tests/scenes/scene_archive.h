@@ -13,8 +13,10 @@
 //   - strips "blured-*": opaque in the left eighth only, so each strip is a
 //     narrow bar at its left end;
 //   - every other tint mask: wholly opaque.
-// The soundtrack is a steady 440 Hz tone at 44,100 Hz stereo made with lame,
-// and there are no models.
+// Every scene's model is the same square facing its camera in the middle of
+// the screen, about 152 pixels across at 640 x 480, in the flat colour
+// kModelColor, with keyframes 0 to kModelLastFrame. The soundtrack is a steady
+// 440 Hz tone at 44,100 Hz stereo made with lame.
 #pragma once
 
 #include <string>
@@ -22,6 +24,9 @@
 struct Rgb {
   int r, g, b;
 };
+
+constexpr Rgb kModelColor = {90, 40, 70};
+constexpr int kModelLastFrame = 10;
 
 // The flat colour of a slot's picture; the red channels of slots 0..59 are
 // all different and every channel lies in 20..120.

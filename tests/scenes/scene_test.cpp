@@ -147,7 +147,7 @@ class Scenes : public ::testing::Test {
 // quarters.
 TEST_F(Scenes, Scene1PictureSpansBlinksAndFade) {
   const Rgb bg = Mix(Slot(2), 0.7, kBlack);
-  const Probe band{320, 100, kBlack}, middle{320, 300, bg};
+  const Probe band{320, 100, kBlack}, middle{100, 300, bg};
   const float startTime = modelTime;
   RunFrames(1, {
       // First sequence: (64, 128, 512, 128); x 500 is in the masked quarter.
@@ -165,30 +165,65 @@ TEST_F(Scenes, Scene1PictureSpansBlinksAndFade) {
       // Closing fade, 0.02 per tick from 0.
       {"before the fade", 5099999, 25, {middle}},
       {"fade starts at opacity 0", 5100000, 25, {middle}},
-      {"fade at 0.5", 5100001, 25, {{320, 300, Mix(kBlack, 0.5, bg)}}},
-      {"fade at 1.0", 5200000, 25, {{320, 300, kBlack}}},
+      {"fade at 0.5", 5100001, 25, {{100, 300, Mix(kBlack, 0.5, bg)}}},
+      {"fade at 1.0", 5200000, 25, {{100, 300, kBlack}, {320, 240, kBlack}}},
   });
   EXPECT_FLOAT_EQ(scene1Fade, 1.5f);
   EXPECT_FLOAT_EQ(modelTime - startTime, 10 * 1 + 4 * 25);
 }
 
+// The same model twice on one clock, at modelTime / 7 and modelTime x 0.25,
+// each added at the background's 0.7 (the colour the last sprite left).
+TEST_F(Scenes, Scene1ModelTwiceAtTwoSpeeds) {
+  const Rgb bg = Mix(Slot(2), 0.7, kBlack);
+  auto plus = [&bg](double copies) {
+    auto add = [copies](int under, int m) { return std::min(255, static_cast<int>(under + copies * 0.7 * m + 0.5)); };
+    return Rgb{add(bg.r, kModelColor.r), add(bg.g, kModelColor.g), add(bg.b, kModelColor.b)};
+  };
+  const float saved = modelTime;
+  const struct {
+    float time;
+    double copies;
+  } cases[] = {{21, 2}, {40, 2}, {40.5f, 1}, {70, 1}, {70.5f, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    modelTime = c.time;
+    DrawFrame(1, 2000000, 0);
+    ExpectProbes({{320, 240, plus(c.copies)}, {100, 300, bg}});
+  }
+  modelTime = saved;
+}
+
 // ---- Scene 2 ----
 // Background (0, 68, 640, 320); bands on top: (0, 0, 640, 80) and
 // (0, 320, 640, 160), the lower one transparent from x 480.
+// The model (a square in the middle) is drawn solid, then its triangles'
+// index lists again as black line pairs: the diagonal crosses row 240.
 TEST_F(Scenes, Scene2BlinksAndOneShotJumps) {
   modelTime = 123;  // whatever scene 1 left: the first frame restarts it
   const Probe top{320, 40, Slot(13)}, bottom{100, 400, Slot(15)};
-  RunFrames(2, {{"first frame", 5386500, 1, {top, {320, 200, Slot(14)}, bottom, {600, 350, Slot(14)}, {600, 450, kBlack}}}});
+  RunFrames(2, {{"first frame", 5386500, 1,
+                 {top, {100, 200, Slot(14)}, bottom, {600, 350, Slot(14)}, {600, 450, kBlack},
+                  {300, 200, kModelColor}, {340, 280, kModelColor}}}});
   EXPECT_FLOAT_EQ(modelTime, 1);
   EXPECT_FLOAT_EQ(scene2ModelTime, 1);
+  int lines = 0, solid = 0;
+  for (int x = 250; x < 390; ++x) {
+    const Rgb c = PixelAt(x, 240);
+    lines += c.r + c.g + c.b < 20;
+    solid += std::abs(c.r - kModelColor.r) <= kTolerance && std::abs(c.g - kModelColor.g) <= kTolerance;
+  }
+  EXPECT_GE(lines, 1) << "black line pass over the solid model";
+  EXPECT_LE(lines, 6);
+  EXPECT_GE(solid, 120);
 
-  RunFrames(2, {{"blink with a jump: black under the bands", 5404880, 2, {top, {320, 200, kBlack}, bottom}}});
+  RunFrames(2, {{"blink with a jump: black under the bands", 5404880, 2, {top, {320, 200, kBlack}, {100, 200, kBlack}, bottom}}});
   EXPECT_FLOAT_EQ(scene2ModelTime, 1 + 2 + 2 * 20) << "normal advance plus the jump";
 
   RunFrames(2, {{"same window again: black, no second jump", 5404890, 2, {{320, 200, kBlack}}}});
   EXPECT_FLOAT_EQ(scene2ModelTime, 45);
 
-  RunFrames(2, {{"a window no frame hit", 5503100, 3, {{320, 200, Slot(14)}}}});
+  RunFrames(2, {{"a window no frame hit", 5503100, 3, {{100, 200, Slot(14)}}}});
   EXPECT_FLOAT_EQ(scene2ModelTime, 48) << "the missed jump is lost";
   EXPECT_TRUE(jumpPending[1]);
 
@@ -197,7 +232,8 @@ TEST_F(Scenes, Scene2BlinksAndOneShotJumps) {
   EXPECT_FALSE(jumpPending[8]);
 
   RunFrames(2, {{"blink without a jump", 6245584, 1, {{320, 200, kBlack}}},
-                {"window's end", 6255584, 1, {{320, 200, Slot(14)}}}});
+                {"window's end; the model is past its last keyframe", 6255584, 1,
+                 {{100, 200, Slot(14)}, {300, 200, Slot(14)}}}});
   EXPECT_FLOAT_EQ(scene2ModelTime, 69 + 2);
   EXPECT_FLOAT_EQ(modelTime, 1 + 2 + 2 + 3 + 1 + 1 + 1);
 }
@@ -219,6 +255,16 @@ TEST_F(Scenes, Scene3PropellerTurnsWithTicks) {
   });
   EXPECT_FLOAT_EQ(propellerAngle, -360);
   EXPECT_FLOAT_EQ(modelTime, enteringTime + 36) << "scene 3 goes on from scene 2's clock";
+
+  // The model at modelTime / 3, added over the background: 30 is its last
+  // keyframe exactly, 30.01 is past it.
+  auto added = [](int under, int m) { return std::min(255, under + m); };
+  const Rgb both = {added(Slot(16).r, kModelColor.r), added(Slot(16).g, kModelColor.g),
+                    added(Slot(16).b, kModelColor.b)};
+  modelTime = 30;
+  RunFrames(3, {{"model at its last keyframe", 6950000, 0, {{320, 200, both}}}});
+  modelTime = 30.01f;
+  RunFrames(3, {{"model past it", 6950000, 0, {{320, 200, Slot(16)}}}});
 }
 
 // ---- Scene 4 ----
@@ -230,11 +276,12 @@ TEST_F(Scenes, Scene4StripsFlashesAndBeats) {
   RunFrames(4, {
       // stripScroll 0: strip 1 at x 150, strip 9 off the screen at x -512.
       {"first frame", 9599312, 0, {{10, 10, Slot(25)}, {153, 255, strip}, {147, 255, bg}, {2, 212, bg}}},
-      {"before the first flash", 9626383, 0, {{153, 255, strip}}},
+      // The model takes the opacity the last strip left in the current colour.
+      {"before the first flash", 9626383, 0, {{153, 255, strip}, {320, 190, Mix(kModelColor, 0.7, bg)}}},
   });
   EXPECT_FLOAT_EQ(beatCount, 0);
 
-  RunFrames(4, {{"flash and beat", 9626384, 0, {{153, 255, kWhite}}}});
+  RunFrames(4, {{"flash and beat", 9626384, 0, {{153, 255, kWhite}, {320, 190, kModelColor}}}});
   EXPECT_FLOAT_EQ(beatCount, 1);
   RunFrames(4, {{"same window", 9626390, 0, {{153, 255, kWhite}}}});
   EXPECT_FLOAT_EQ(beatCount, 1) << "a beat counts once";
@@ -247,9 +294,14 @@ TEST_F(Scenes, Scene4StripsFlashesAndBeats) {
   RunFrames(4, {{"beat without a flash", 9980896, 0, {{153, 255, strip}}}});
   EXPECT_FLOAT_EQ(beatCount, 3);
 
+  // beatCount is the model's time: past the last keyframe it is not drawn.
+  beatCount = kModelLastFrame + 1;
+  RunFrames(4, {{"model past its last keyframe", 10000000, 0, {{320, 190, bg}}}});
+  beatCount = 3;
+
   // stripScroll 200: strip 1 at x 350, strip 9 at x 288 (800 mod 1152 - 512).
   stripScroll = 200;
-  RunFrames(4, {{"strips at scroll 200", 10000000, 0,
+  RunFrames(4, {{"strips at scroll 200 (model no longer drawn)", 11000000, 0,
                  {{353, 278, strip}, {347, 278, bg}, {291, 212, strip}, {285, 212, bg}, {153, 255, bg}}}});
 }
 
@@ -293,11 +345,14 @@ TEST_F(Scenes, Scene4LayersAndWipe) {
 // ---- Scene 5 ----
 TEST_F(Scenes, Scene5CreditsGreetingsCaptionAndVolume) {
   modelTime = 500;
-  RunFrames(5, {{"first frame", 18126944, 1, {{320, 240, kBlack}}}});
+  RunFrames(5, {{"first frame", 18126944, 1, {}}});
   EXPECT_FLOAT_EQ(modelTime, 0.1111f);
 
+  RunFrames(5, {{"model in the colour the last frame left: white", 19600000, 1,
+                 {{320, 240, kModelColor}, {100, 420, Slot(50)}, {500, 30, kBlack}}}});
+  modelTime = kModelLastFrame + 1;  // out of the way of the pictures below
   RunFrames(5, {
-      {"lower-left credit only", 19600000, 1, {{100, 420, Slot(50)}, {500, 30, kBlack}}},
+      {"lower-left credit only", 19600000, 1, {{100, 420, Slot(50)}, {500, 30, kBlack}, {320, 240, kBlack}}},
       {"upper-right threshold is exclusive", 19890936, 1, {{500, 30, kBlack}}},
       {"upper-right credit joins", 19900000, 1, {{500, 30, Slot(49)}, {100, 420, Slot(50)}}},
       {"top credit", 20225185, 1, {{300, 10, Slot(1)}}},
