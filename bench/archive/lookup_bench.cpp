@@ -25,6 +25,7 @@ Bytes& SixtyMemberImage() {
     members.push_back({"xxx\\velmasto.mp3", Bytes(1 << 20, 0x33)});
     PackOptions options;
     options.scramble = false;
+    options.store = true;  // the walk and the copy are measured here, not the decoder
     std::string error;
     image = BuildArchive(members, options, error);
     ArenaInit(4 << 20);
