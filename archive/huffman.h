@@ -33,7 +33,9 @@ static_assert(kLengthsSize == 1028, "an audio definition of four channels is 1,0
 constexpr unsigned int kMaxCodeBits = 15;
 // Codes of up to kFastBits bits are decoded by one read of fastEntry, indexed by the next
 // kFastBits bits of the stream; longer codes fall back to the search over lengthLimit.
-// Measured on the LZ benchmark members: 10 bits gave the best rate (see unpack.cpp).
+// Measured on the benchmark members (bench/unpack): 9 to 12 bits decode at the same rate
+// within the noise, and nearly twice the rate of the search alone on LZ data; 10 bits
+// keep each table's fastEntry at 4 KB.
 constexpr unsigned int kFastBits = 10;
 
 // One alphabet's decoding table. lengthLimit, lengthStart and sortedSymbols are the

@@ -1,17 +1,24 @@
 // Member decoder: the decoding loop, the window and its flushes, matches and the audio
 // predictor.
 //
-// Why it is fast. The LZ loop (DecodeLzBlock) keeps the bit cursor, the window
-// position and the byte count in locals and writes them back only around the rare
-// calls that need the globals (refill, flush, table definitions). A symbol is one
-// read of the table's fastEntry for codes of up to kFastBits bits instead of the
-// search over the length limits. Most steps skip the flush test: FastLimit gives a
-// window position below which no flush can be due and no step can wrap the ring, and
-// only steps that start beyond it take the careful path, which tests the flush exactly
-// as every step would. Matches that neither wrap nor overlap within 8 bytes copy 8
-// bytes at a time (CopyBytes). Each of these keeps the output and the bits consumed
-// identical to the plain byte-by-byte loop, which the tests check against real archives
-// and against a direct transcription of the format (tests/unpack/).
+// Why it is fast. The loops (DecodeLzBlock, DecodeAudioBlock) keep the bit cursor, the
+// bits ahead of it, the window position and the byte count in locals and write them
+// back only around the rare calls that need the globals (refill, flush, table
+// definitions). A symbol is one read of the table's fastEntry for codes of up to
+// kFastBits bits instead of the search over the length limits. Most steps skip the
+// flush test: FastLimit gives a window position below which no flush can be due and no
+// step can wrap the ring, and only steps that start beyond it test the flush, exactly as
+// every step would. Matches that neither wrap nor overlap within 8 bytes copy 8 bytes at
+// a time (CopyBytes). Each of these keeps the output, the bits consumed and the state
+// identical to the plain step-by-step loop; the tests compare the two on real, random
+// and damaged streams (tests/unpack/).
+//
+// Measured with bench/unpack (CPU time, best of 2 s, on this 2-core machine shared with
+// other work, so figures move by about 10%): LZ text member 490 MB/s, audio members 89.
+// The plain step-by-step loop: 190-220 and 60. Without fastEntry (the search for every
+// symbol): 275 and 57. With a masked byte-by-byte copy: 340-370 on LZ. With the flush
+// test on every step: 445 on LZ. Loading the bits once per step instead of keeping them
+// across steps: a few percent slower, within the noise.
 #include "archive/unpack.h"
 
 #include <cstring>
@@ -141,8 +148,8 @@ static inline void Store8(unsigned char* p, uint64_t v) { std::memcpy(p, &v, 8);
 // Fast path, when neither range wraps: 8-byte chunks, which read only bytes that are
 // final (at least 8 bytes back, or ahead of everything written), then the 8 bytes the
 // last chunk wrote too far are put back: they are still history for a match of nearly
-// the window's length. Measured on the LZ benchmark member: byte-by-byte copying with
-// a mask per byte ran at about half the rate.
+// the window's length. Measured on the LZ benchmark member: 490 MB/s against 340-370 for
+// byte-by-byte copying with a mask per byte.
 static inline void CopyBytes(unsigned char* win, unsigned int pos, unsigned int length,
                              unsigned int distance) {
   unsigned int src = (pos - distance) & kWindowMask;
@@ -170,8 +177,24 @@ static inline void CopyBytes(unsigned char* win, unsigned int pos, unsigned int 
 
 static unsigned int AbsDiff(int a) { return static_cast<unsigned int>(a < 0 ? -a : a); }
 
-unsigned char PredictAudioByte(unsigned int delta) {
-  AudioChannel& v = audioChannels[audioChannel & 3];
+// Moves the weight the error sums favour by one step: entry 2k-1 means weight k was too
+// high, entry 2k too low, entry 0 (or a tie with it) leaves them. Weights stay in -17..16.
+static void AdaptWeights(AudioChannel& v) {
+  unsigned int best = 0;
+  for (unsigned int i = 1; i < 11; i++)
+    if (v.errorSum[i] < v.errorSum[best]) best = i;
+  std::memset(v.errorSum, 0, sizeof v.errorSum);
+  if (best == 0) return;
+  int32_t* weights[5] = {&v.weight1, &v.weight2, &v.weight3, &v.weight4, &v.weight5};
+  int32_t& w = *weights[(best - 1) / 2];
+  if (best & 1) {
+    if (w >= -16) w--;
+  } else {
+    if (w < 16) w++;
+  }
+}
+
+static inline unsigned char Predict(AudioChannel& v, unsigned int delta) {
   v.sampleCount++;
   v.delta4 = v.delta3;
   v.delta3 = v.delta2;
@@ -200,24 +223,11 @@ unsigned char PredictAudioByte(unsigned int delta) {
   v.prevDelta = crossDelta = static_cast<int8_t>(ch - v.prevByte);
   v.prevByte = ch;
 
-  if ((v.sampleCount & 31) == 0) {
-    unsigned int best = 0;
-    for (unsigned int i = 1; i < 11; i++)
-      if (v.errorSum[i] < v.errorSum[best]) best = i;
-    std::memset(v.errorSum, 0, sizeof v.errorSum);
-    // Odd entries: the weight was too high; even ones: too low. Weights stay in -17..16.
-    int32_t* weights[5] = {&v.weight1, &v.weight2, &v.weight3, &v.weight4, &v.weight5};
-    if (best > 0) {
-      int32_t& w = *weights[(best - 1) / 2];
-      if (best & 1) {
-        if (w >= -16) w--;
-      } else {
-        if (w < 16) w++;
-      }
-    }
-  }
+  if ((v.sampleCount & 31) == 0) AdaptWeights(v);
   return static_cast<unsigned char>(ch);
 }
+
+unsigned char PredictAudioByte(unsigned int delta) { return Predict(audioChannels[audioChannel & 3], delta); }
 
 // ---- the loop ----
 
@@ -238,43 +248,73 @@ static void ResetUnpackState() {
   winPos = 0;
 }
 
-// The extra bits of a length or distance slot: the next `bits` (0..16) bits.
-static inline unsigned int ExtraBits(unsigned int& bitCursor, unsigned int bits) {
-  unsigned int value = PeekBitsAt(bitCursor) >> (16 - bits);
-  bitCursor += bits;
-  return value;
-}
+// The bit cursor of the decoding loops with the bits ahead of it in a register: a load
+// gives at least 57 valid bits, the top 16 are the peek, and consuming shifts them out.
+// A step makes sure of the bits it may need before it reads them (Need), so a run of
+// literals loads about once every three symbols. Anything that moves packBuf's bytes
+// (a refill) or the cursor (a table definition) must be followed by Drop.
+struct StepBits {
+  uint64_t bits = 0;
+  unsigned int avail = 0;   // valid bits in `bits`
+  unsigned int cursor = 0;  // packPos * 8 + packBitPos
 
-static inline unsigned int DecodeAt(const HuffmanTable& table, unsigned int& bitCursor) {
-  uint32_t entry = LookupSymbol(table, PeekBitsAt(bitCursor));
-  bitCursor += entry >> 16;
-  return entry & 0xFFFF;
-}
+  void Load() {
+    uint64_t word;
+    std::memcpy(&word, packBuf + (cursor >> 3), 8);
+    bits = __builtin_bswap64(word) << (cursor & 7);
+    avail = 64 - (cursor & 7);
+  }
+  void Need(unsigned int n) {
+    if (avail < n) Load();
+  }
+  void Drop() { avail = 0; }
+  unsigned int Peek() const { return static_cast<unsigned int>(bits >> 48); }
+  void Skip(unsigned int n) {
+    bits <<= n;
+    avail -= n;
+    cursor += n;
+  }
+  // The extra bits of a length or distance slot: the next `n` (0..16) bits.
+  unsigned int Extra(unsigned int n) {
+    unsigned int value = Peek() >> (16 - n);
+    Skip(n);
+    return value;
+  }
+  unsigned int Symbol(const HuffmanTable& table) {
+    uint32_t entry = LookupSymbol(table, Peek());
+    Skip(entry >> 16);
+    return entry & 0xFFFF;
+  }
+};
+static_assert(kRefillBeforeStep + 8 < kPackBufSize + kPackBufSlack, "a step's load stays in packBuf");
 
 // Decodes LZ steps until the member's bytes are done or a table definition switches
 // to audio. The locals are the globals of the same names while the loop runs.
 static void DecodeLzBlock() {
   unsigned char* const win = window;
-  unsigned int bitCursor = packPos * 8 + packBitPos;
+  StepBits in;
+  in.cursor = packPos * 8 + packBitPos;
   unsigned int pos = winPos;
   int left = bytesLeft;
   unsigned int fastLimit = 0;  // the first step takes the careful path
 
   auto save = [&] {
-    packPos = bitCursor >> 3;
-    packBitPos = bitCursor & 7;
+    packPos = in.cursor >> 3;
+    packBitPos = in.cursor & 7;
     winPos = pos;
     bytesLeft = left;
   };
   auto load = [&] {
-    bitCursor = packPos * 8 + packBitPos;
+    in.cursor = packPos * 8 + packBitPos;
+    in.Drop();
     pos = winPos;
     left = bytesLeft;
   };
+  in.Drop();
 
   while (left >= 0) {
     pos &= kWindowMask;
-    if (bitCursor >= kRefillBitCursor) {
+    if (in.cursor >= kRefillBitCursor) {
       save();
       FillInputBuffer(false);
       load();
@@ -288,20 +328,22 @@ static void DecodeLzBlock() {
       fastLimit = FastLimit(pos);
     }
 
-    unsigned int s = DecodeAt(literalTable, bitCursor);
+    in.Need(16);
+    unsigned int s = in.Symbol(literalTable);
     if (s < 256) {
       win[pos++] = static_cast<unsigned char>(s);
       left--;
       continue;
     }
+    in.Need(36);  // the most the rest of a step takes: 5 + 15 + 16
     unsigned int length, distance;
     if (s >= kFirstLongMatch) {
       // The order is part of the format: length extra bits, distance symbol, distance
       // extra bits, then the length adjustments for far distances.
       unsigned int n = s - kFirstLongMatch;
-      length = lengthBase[n] + 3 + ExtraBits(bitCursor, lengthBits[n]);
-      unsigned int t = DecodeAt(distanceTable, bitCursor);
-      distance = distBase[t] + 1 + ExtraBits(bitCursor, distBits[t]);
+      length = lengthBase[n] + 3 + in.Extra(lengthBits[n]);
+      unsigned int t = in.Symbol(distanceTable);
+      distance = distBase[t] + 1 + in.Extra(distBits[t]);
       if (distance >= 0x40000) length++;
       if (distance >= 0x2000) length++;
     } else if (s == kNewTables) {
@@ -315,14 +357,14 @@ static void DecodeLzBlock() {
       distance = prevMatchDist;
     } else if (s < kFirstShortDist) {
       distance = recentDist[(recentDistCount - (s - kRepeatLastMatch)) & 3];
-      unsigned int t = DecodeAt(repeatTable, bitCursor);
-      length = lengthBase[t] + 2 + ExtraBits(bitCursor, lengthBits[t]);
+      unsigned int t = in.Symbol(repeatTable);
+      length = lengthBase[t] + 2 + in.Extra(lengthBits[t]);
       if (distance >= 0x40000) length++;
       if (distance >= 0x2000) length++;
       if (distance >= 0x101) length++;
     } else {
       unsigned int n = s - kFirstShortDist;
-      distance = shortDistBase[n] + 1 + ExtraBits(bitCursor, shortDistBits[n]);
+      distance = shortDistBase[n] + 1 + in.Extra(shortDistBits[n]);
       length = 2;
     }
     recentDist[recentDistCount & 3] = distance;
@@ -337,22 +379,62 @@ static void DecodeLzBlock() {
 }
 
 // Decodes audio steps until the member's bytes are done or a table definition switches
-// to LZ. One byte per step; the predictor dominates, so this loop stays plain.
+// to LZ: one byte per step, in the same shape as the LZ loop (locals, one load per step,
+// the flush test only beyond FastLimit).
 static void DecodeAudioBlock() {
-  while (bytesLeft >= 0) {
-    winPos &= kWindowMask;
-    if (packPos > kRefillBeforeStep) FillInputBuffer(false);
-    if (FlushDue(winPos)) FlushWindow();
-    unsigned int s = DecodeSymbol(audioTables[audioChannel & 3]);
+  unsigned char* const win = window;
+  StepBits in;
+  in.cursor = packPos * 8 + packBitPos;
+  unsigned int pos = winPos;
+  int left = bytesLeft;
+  unsigned int channel = audioChannel & 3;
+  unsigned int fastLimit = 0;
+
+  auto save = [&] {
+    packPos = in.cursor >> 3;
+    packBitPos = in.cursor & 7;
+    winPos = pos;
+    bytesLeft = left;
+    audioChannel = channel;
+  };
+  auto load = [&] {
+    in.cursor = packPos * 8 + packBitPos;
+    in.Drop();
+    pos = winPos;
+    left = bytesLeft;
+    channel = audioChannel & 3;
+  };
+  in.Drop();
+
+  while (left >= 0) {
+    pos &= kWindowMask;
+    if (in.cursor >= kRefillBitCursor) {
+      save();
+      FillInputBuffer(false);
+      load();
+    }
+    if (pos >= fastLimit) {
+      if (FlushDue(pos)) {
+        save();
+        FlushWindow();
+        load();
+      }
+      fastLimit = FastLimit(pos);
+    }
+    in.Need(16);
+    unsigned int s = in.Symbol(audioTables[channel]);
     if (s == kAudioNewTables) {
+      save();
       ReadCodeTables();
-      if (!audioMode) return;
+      load();
+      if (!audioMode) break;
       continue;
     }
-    window[winPos++] = PredictAudioByte(s);
-    if (++audioChannel >= audioChannelCount) audioChannel = 0;
-    bytesLeft--;
+    win[pos++] = Predict(audioChannels[channel], s);
+    if (++channel >= audioChannelCount) channel = 0;
+    left--;
   }
+  save();
 }
 
 // After the member's last byte the stream may hold one more symbol: a table
