@@ -72,6 +72,10 @@ if command -v assimp > /dev/null; then
   grep -Eq "Faces: +1" "$tmp/assimp.txt" || fail "assimp: faces"
 fi
 
+# The example description in the writer's folder stays valid.
+"$writer" "$(dirname "$0")/../../tools/modelwriter/example.txt" "$tmp/example.3ds" || fail "example.txt"
+"$info" "$tmp/example.3ds" > /dev/null || fail "example.3ds"
+
 # Refusals: one line, non-zero status.
 expect_error() {  # expect_error PATTERN COMMAND...
   local pattern=$1; shift

@@ -15,6 +15,12 @@
 //
 // Units are the file's: positions as given, rotation keys as (angle in radians,
 // axis x, y, z) relative to the previous key, roll in degrees, frames as integers.
+// As the show draws them, a positive rotation angle turns the mesh clockwise seen
+// from the tip of the axis looking towards the origin, about whichever axis (90
+// degrees about +z takes +x to -y), and it turns about the node's pivot. A mesh
+// moves only if it has rotation keys (position alone does not move it), and only
+// its first scale key counts, with x and y exchanged. The camera looks from its
+// position to its target with +z up; its roll turns the up vector towards +x.
 // Write3ds writes whatever it is given; CheckModelDesc says what the show's reader
 // would misread (a camera not named "Camera...", a face index past the vertices,
 // a material group naming a material that does not exist, ...).
