@@ -23,10 +23,18 @@
 // nothing is ever drawn from outside the vertex arrays. A singular mesh matrix is
 // replaced by the identity, so no NaN reaches GL.
 //
+// What the show's models rely on, kept as it is: the kind of a named object
+// follows its name ("Camera...", "Light...", else a mesh); a material is found by
+// the first stored name that is a prefix of the wanted one; the last colour chunk
+// and the last map name within a material win; a mesh whose faces use several
+// materials is drawn with texture name 1; a mesh with node id 187 turns the
+// current colour white for itself and every later mesh.
+//
 // Drawing: DrawModel evaluates the model at a frame and draws every mesh with
 // client-side vertex arrays (no lighting; texture modulated by the current colour)
-// through the model's first camera. The keyframer's hierarchy is not applied:
-// each mesh is placed by its own tracks alone.
+// through the model's first camera. Only meshes with rotation keys move; the
+// first scale key counts, its x and y exchanged. The keyframer's hierarchy is not
+// applied: each mesh is placed by its own tracks alone.
 //
 // Main thread only. The reader's state is process-wide and not re-entrant.
 #pragma once
