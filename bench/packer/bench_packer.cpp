@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -106,15 +107,19 @@ bool Verify(Bytes& image, const std::vector<PackInput>& files) {
   return true;
 }
 
-// Packs the files; returns the archive and the seconds taken.
-Bytes Pack(const std::vector<PackInput>& files, bool solid, int level, double* seconds) {
+// Packs the files; returns the archive and the seconds taken (wall clock, and processor time,
+// which is the fairer figure on a machine shared with other jobs).
+Bytes Pack(const std::vector<PackInput>& files, bool solid, int level, double* seconds,
+           double* cpuSeconds) {
   PackOptions options;
   options.scramble = false;
   options.solid = solid;
   options.level = level;
   std::string error;
   auto t0 = std::chrono::steady_clock::now();
+  std::clock_t c0 = std::clock();
   Bytes image = BuildArchive(files, options, error);
+  *cpuSeconds = double(std::clock() - c0) / CLOCKS_PER_SEC;
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return image;
 }
@@ -143,13 +148,13 @@ int main(int argc, char** argv) {
   std::printf("gzip -9: %zu bytes per file, %zu concatenated\n", gzEach, gzWhole);
   std::printf("xz -9:   %zu bytes per file, %zu concatenated\n", xzEach, xzWhole);
   for (bool solid : {false, true}) {
-    double s;
-    Bytes image = Pack(corpus, solid, level, &s);
+    double s, cpu;
+    Bytes image = Pack(corpus, solid, level, &s, &cpu);
     ok &= Verify(image, corpus);
     std::printf("archive level %d %s: %zu bytes = %.1f%% of raw, %.3f x gzip -9, %.3f x xz -9"
-                " (per file), %.2f s\n",
+                " (per file), %.2f s (%.2f s processor)\n",
                 level, solid ? "solid" : "plain", image.size(), 100.0 * image.size() / raw,
-                double(image.size()) / gzEach, double(image.size()) / xzEach, s);
+                double(image.size()) / gzEach, double(image.size()) / xzEach, s, cpu);
     if (image.size() >= gzEach) {
       std::printf("  NOT smaller than gzip -9\n");
       ok = false;
@@ -165,12 +170,13 @@ int main(int argc, char** argv) {
     n += part;
   }
   for (bool solid : {false, true}) {
-    double s;
-    Bytes image = Pack(big, solid, level, &s);
+    double s, cpu;
+    Bytes image = Pack(big, solid, level, &s, &cpu);
     ok &= Verify(image, big);
-    std::printf("speed level %d %s: %zu bytes in %.2f s = %.2f MB/s, archive %zu bytes (%.1f%%)\n",
-                level, solid ? "solid" : "plain", n, s, n / s / 1e6, image.size(),
-                100.0 * image.size() / n);
+    std::printf("speed level %d %s: %zu bytes in %.2f s (%.2f s processor) = %.2f MB/s"
+                " (%.2f MB/s processor), archive %zu bytes (%.1f%%)\n",
+                level, solid ? "solid" : "plain", n, s, cpu, n / s / 1e6, n / cpu / 1e6,
+                image.size(), 100.0 * image.size() / n);
   }
   Run("rm -rf '" + workDir + "'");
   std::printf(ok ? "all round trips verified\n" : "FAILED\n");

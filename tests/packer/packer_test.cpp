@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "tests/packer/packer_corpus.h"
@@ -192,6 +193,47 @@ TEST(Packer, FixtureFiles) {
     ExpectRoundTrip(solid, solidDec, data);
   }
   FreePackerState(solid);
+}
+
+}  // namespace
+
+namespace {
+
+// Random chains of members cut from every kind of content, packed solid at random levels: any
+// difference between what the packer assumes of the reader's state (window, recent distances,
+// predictors, audio channel, tables in force) and what the reader holds shows here.
+CorpusBytes RandomMember(std::mt19937& rng) {
+  static const CorpusBytes sources[] = {GenerateText(200000, 61), GenerateRandom(100000, 62),
+                                        GenerateTga(200, 150, 24, 63),
+                                        GenerateTga(128, 100, 32, 64), Generate3dsLike(6, 65),
+                                        GenerateWav(1.0, 66), CorpusBytes(50000, 0x80)};
+  CorpusBytes out;
+  int pieces = rng() % 4;
+  for (int p = 0; p < pieces; p++) {
+    const CorpusBytes& src = sources[rng() % 7];
+    size_t len = rng() % 40000, at = rng() % (src.size() - len);
+    out.insert(out.end(), src.begin() + at, src.begin() + at + len);
+  }
+  return out;
+}
+
+TEST(Packer, RandomSolidChains) {
+  int continuedWithoutTables = 0;
+  for (uint32_t seed = 1; seed <= 12; seed++) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    PackerState* packer = CreatePackerState(1 + rng() % 9, true);
+    RefDecoder dec;
+    int members = 2 + rng() % 5;
+    for (int i = 0; i < members; i++) {
+      CorpusBytes data = RandomMember(rng);
+      PackedMember p;
+      ExpectRoundTrip(packer, dec, data, &p);
+      if (i > 0 && !data.empty() && dec.tableReads == 0) continuedWithoutTables++;
+    }
+    FreePackerState(packer);
+  }
+  EXPECT_GT(continuedWithoutTables, 0) << "no member went on with the tables in force";
 }
 
 }  // namespace

@@ -383,10 +383,7 @@ void PackBlocks(PackerState* st, size_t start, size_t end) {
       prices = st->lzPrices;
     else
       DefaultLzPrices(&prices);
-    for (int pass = 0; pass < st->params.passes; pass++) {
-      if (pass > 0) LzPricesFromCounts(lz.counts, &prices);
-      ParseLzBlock(buf, from, to, st->finder, st->matches, prices, st->params, &lz);
-    }
+    ParseLzBlock(buf, from, to, st->finder, st->matches, prices, st->params, &lz);
     st->finder.EndBlock();
     Segment& l = *lzSeg;
     l = Segment();

@@ -32,7 +32,7 @@
 
 constexpr int kPackLevelFastest = 1;  // short match search, no lazy evaluation
 constexpr int kPackLevelDefault = 5;  // the size/speed point datpack uses unless told otherwise
-constexpr int kPackLevelBest = 9;     // long match search, two parse passes per block
+constexpr int kPackLevelBest = 9;     // ten times the search of the default, for text mostly
 
 constexpr unsigned char kPackMethodStored = 0x30;  // method byte of a stored member
 constexpr unsigned char kPackMethodNormal = 0x33;  // method byte datpack writes for our streams

@@ -129,15 +129,13 @@ struct LevelParams {
   int chainDepth;  // hash chain links followed per position
   int niceLength;  // a match this long ends the search and the search inside it
   bool lazy;       // look one byte ahead before taking a match
-  int passes;      // parse passes per block (later passes price with the earlier one's counts)
 };
 LevelParams ParamsForLevel(int level);
 
 // Hash-chain match finder over one buffer (the window's history followed by the member).
 // Searches run on demand as the parse asks, in increasing position order: positions are
 // inserted into the chains up to the one searched, so the chains never hold a later position.
-// Results are kept per position of the block for later parse passes; a position that a later
-// pass asks for first (the chains are past it) gets no long matches.
+// Results are kept per position of the block, so the parse's look-ahead costs no second search.
 class MatchFinder {
  public:
   void Reset(const uint8_t* buf, size_t size, const LevelParams& params);

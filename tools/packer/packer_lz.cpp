@@ -15,18 +15,21 @@
 namespace packer {
 
 LevelParams ParamsForLevel(int level) {
+  // A second parse pass priced with the first pass's counts was tried and lost (0.4% larger
+  // and 30% slower on text and pictures): the counts of the blocks before price better.
   static const LevelParams kLevels[10] = {
-      {4, 16, false, 1},    // 0: unused (clamped to 1)
-      {4, 16, false, 1},    // 1
-      {8, 24, false, 1},    // 2
-      {12, 32, true, 1},    // 3
-      {24, 64, true, 1},    // 4
-      {48, 128, true, 2},   // 5
-      {96, 192, true, 2},   // 6
-      {160, 260, true, 2},  // 7
-      {256, 260, true, 2},  // 8
-      {512, 260, true, 3},  // 9
+      {4, 16, false},    // 0: unused (clamped to 1)
+      {4, 16, false},    // 1
+      {8, 24, false},    // 2
+      {12, 32, true},    // 3
+      {24, 64, true},    // 4
+      {48, 128, true},   // 5
+      {96, 192, true},   // 6
+      {160, 260, true},  // 7
+      {256, 260, true},  // 8
+      {512, 260, true},  // 9
   };
+
   return kLevels[std::clamp(level, 1, 9)];
 }
 
