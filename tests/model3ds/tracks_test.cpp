@@ -223,6 +223,25 @@ TEST(Tracks, RotationKeysAccumulateAndInterpolate) {
   EXPECT_NEAR(3 * quarter / 2, angle, 1e-4f);  // from 90 to 180 degrees: 135 halfway
 }
 
+// Three quarter turns about z at even spacing: every control quaternion lies on the
+// same arc a third of a step from its key, so the curve turns at a constant rate,
+// through the middle key and at every fraction of a frame.
+TEST(Tracks, EvenRotationKeysTurnAtAConstantRate) {
+  const float quarter = static_cast<float>(M_PI / 2);
+  std::vector<TrackKey> keys = {RotKey(0, quarter, 0, 0, 1), RotKey(10, quarter, 0, 0, 1),
+                                RotKey(20, quarter, 0, 0, 1), RotKey(30, quarter, 0, 0, 1)};
+  PrepareRotationTrack(keys.data(), 4);
+  PrepareRotationControls(keys.data(), 4);
+  for (float time : {0.0f, 2.5f, 5.0f, 10.0f, 12.5f, 17.0f, 25.0f, 29.0f}) {
+    float q[4];
+    InterpolateRotation(keys.data(), 4, time, q);
+    float angle = 2 * std::atan2(q[3], q[0]);
+    if (angle < 0) angle += 2 * static_cast<float>(M_PI);
+    EXPECT_NEAR(quarter * (1 + time / 10), angle, 1e-4f) << "frame " << time;
+    EXPECT_NEAR(1, std::sqrt(q[0] * q[0] + q[3] * q[3]), 1e-5f);
+  }
+}
+
 // --- mesh transforms and cameras -------------------------------------------
 
 struct Model1 {
