@@ -300,6 +300,13 @@ TEST_F(ModelRender, PerFaceMeshesBindTextureOneAndCameralessModelsDrawNothing) {
   d.cameras = {FrontCamera()};
   ModelData* m = Load(d);
   ASSERT_TRUE(m->meshes[0]->flags & kPerFaceMaterials);
+  // Materials without a map still get texture names of their own, without images.
+  EXPECT_NE(0u, m->materials[0]->textureId);
+  EXPECT_NE(m->materials[0]->textureId, m->materials[1]->textureId);
+  glBindTexture(GL_TEXTURE_2D, m->materials[1]->textureId);
+  GLint width = -1;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  EXPECT_EQ(0, width);
   DrawModel(m, 0);
   GLint bound;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
