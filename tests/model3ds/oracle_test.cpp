@@ -20,6 +20,7 @@
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <map>
@@ -287,7 +288,8 @@ TEST(Lib3dsOracle, WrittenFilesReadAsLib3dsReadsThem) {
   light.spot = true;
   d.lights.push_back(light);
   ASSERT_EQ("", CheckModelDesc(d));
-  const std::string path = testing::TempDir() + "/model3ds_oracle_written.3ds";
+  const std::string path =
+      testing::TempDir() + "/model3ds_oracle_" + std::to_string(getpid()) + ".3ds";
   ASSERT_TRUE(Save3dsFile(d, path));
   int compared = 0;
   CompareWithLib3ds(path, &compared);
@@ -307,6 +309,7 @@ TEST(Lib3dsOracle, WrittenFilesReadAsLib3dsReadsThem) {
   ASSERT_TRUE(Save3dsFile(t, path));
   CompareWithLib3ds(path, &compared);
   EXPECT_EQ(3, compared);
+  std::remove(path.c_str());
 }
 
 }  // namespace
