@@ -18,9 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +41,12 @@ const char kUsage[] =
     "  --at P,...   soundtrack positions (bytes of decoded audio); DIR/P.png is\n"
     "               the first frame whose position reaches P\n"
     "  --video F    the whole show with its soundtrack, encoded by ffmpeg\n";
+
+// Files of a video capture in progress; removed however the program ends.
+std::vector<std::string> tempFiles;
+void RemoveTempFiles() {
+  for (const std::string& path : tempFiles) std::remove(path.c_str());
+}
 
 [[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Fail(const char* format, ...) {
@@ -172,28 +177,21 @@ std::string Quoted(const std::string& s) {
   return q + "'";
 }
 
-// Removes the temporary files of a video capture.
-struct TempFiles {
-  std::string picture, sound;
-  ~TempFiles() {
-    std::remove(picture.c_str());
-    std::remove(sound.c_str());
-  }
-};
-
 // The whole show: frames go to ffmpeg as they are drawn (picture only, into a
 // temporary file) and each frame's sound, with the volume the show has set by
 // then, into another; then both are put together. The sound cannot go into
 // the same ffmpeg run without a second pipe that it would read at its own pace.
 int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& sound) {
-  TempFiles temp{o.videoFile + ".picture.mkv", o.videoFile + ".sound.raw"};
-  FILE* soundFile = std::fopen(temp.sound.c_str(), "wb");
-  if (!soundFile) Fail("cannot write %s: %s", temp.sound.c_str(), std::strerror(errno));
+  const std::string picturePath = o.videoFile + ".picture.mkv", soundPath = o.videoFile + ".sound.raw";
+  tempFiles = {picturePath, soundPath};
+  std::atexit(RemoveTempFiles);
+  FILE* soundFile = std::fopen(soundPath.c_str(), "wb");
+  if (!soundFile) Fail("cannot write %s: %s", soundPath.c_str(), std::strerror(errno));
   char command[4096];
   std::snprintf(command, sizeof command,
                 "ffmpeg -nostdin -y -loglevel error -f rawvideo -pix_fmt rgba -s %dx%d -r %d -i - "
                 "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p %s",
-                o.width, o.height, o.fps, Quoted(temp.picture).c_str());
+                o.width, o.height, o.fps, Quoted(picturePath).c_str());
   FILE* ffmpeg = popen(command, "w");
   if (!ffmpeg) Fail("cannot start ffmpeg");
 
@@ -217,12 +215,12 @@ int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& soun
   const bool encoded = pclose(ffmpeg) == 0;
   const bool soundWritten = std::fclose(soundFile) == 0;
   if (!ok || !encoded) Fail("ffmpeg could not encode the frames");
-  if (!soundWritten) Fail("cannot write %s", temp.sound.c_str());
+  if (!soundWritten) Fail("cannot write %s", soundPath.c_str());
 
   std::snprintf(command, sizeof command,
                 "ffmpeg -nostdin -y -loglevel error -i %s -f s16le -ar %d -ac %d -i %s "
                 "-map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k -movflags +faststart -f mp4 %s",
-                Quoted(temp.picture).c_str(), sound.rate, sound.channels, Quoted(temp.sound).c_str(),
+                Quoted(picturePath).c_str(), sound.rate, sound.channels, Quoted(soundPath).c_str(),
                 Quoted(o.videoFile).c_str());
   if (std::system(command) != 0) Fail("ffmpeg could not put the sound into %s", o.videoFile.c_str());
   return 0;
