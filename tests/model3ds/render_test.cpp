@@ -163,9 +163,9 @@ TEST_F(ModelRender, NodeTracksMoveTheMeshAndTheCameraFollowsItsTracks) {
   d.kfEnd = 10;
   MeshDesc box = Facing("Box", 0, 0, 0.5f);
   box.node = true;
-  box.positionTrack.keys = {Key(0, 0, 0, 0), Key(10, 3, 0, 0)};
-  box.rotationTrack.keys = {Key(0, 0, 0, 0, 1)};
-  box.scaleTrack.keys = {Key(0, 1, 1, 1)};
+  box.positionTrack.keys = {PositionKey(0, 0, 0, 0), PositionKey(10, 3, 0, 0)};
+  box.rotationTrack.keys = {RotationKeyDegrees(0, 0, 0, 0, 1)};
+  box.scaleTrack.keys = {PositionKey(0, 1, 1, 1)};
   d.meshes = {box};
   d.cameras = {FrontCamera()};
   ModelData* m = Load(d);
@@ -174,7 +174,7 @@ TEST_F(ModelRender, NodeTracksMoveTheMeshAndTheCameraFollowsItsTracks) {
   ExpectColour(0, 0, 0, 0, 0, 0, "not at the origin any more");
 
   // A camera roll of 90 degrees turns the up vector to +x: what was right is up.
-  d.cameras[0].rollTrack.keys = {Key(0, 90)};
+  d.cameras[0].rollTrack.keys = {RollKey(0, 90)};
   m = Load(d);
   glClear(GL_COLOR_BUFFER_BIT);
   glLoadIdentity();

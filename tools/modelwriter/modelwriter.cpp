@@ -104,6 +104,32 @@ void SetMeshMaterial(MeshDesc* mesh, const std::string& material) {
   mesh->groups.assign(1, group);
 }
 
+KeyDesc PositionKey(int frame, float x, float y, float z) {
+  KeyDesc k;
+  k.frame = frame;
+  k.value[0] = x;
+  k.value[1] = y;
+  k.value[2] = z;
+  return k;
+}
+
+KeyDesc RotationKeyDegrees(int frame, float degrees, float axisX, float axisY, float axisZ) {
+  KeyDesc k;
+  k.frame = frame;
+  k.value[0] = degrees * static_cast<float>(M_PI / 180.0);
+  k.value[1] = axisX;
+  k.value[2] = axisY;
+  k.value[3] = axisZ;
+  return k;
+}
+
+KeyDesc RollKey(int frame, float degrees) {
+  KeyDesc k;
+  k.frame = frame;
+  k.value[0] = degrees;
+  return k;
+}
+
 static void WriteMaterial(ChunkBuilder& b, const MaterialDesc& m) {
   b.Begin(kMatEntry);
   b.Begin(kMatName);
@@ -575,7 +601,8 @@ bool ParseModelText(const std::string& text, ModelDesc* model, std::string* erro
     } else if (mesh && word == "rotkey") {
       KeyDesc key;
       if (!ReadKey(in, 4, &key, &what)) return p.Fail(what);
-      key.value[0] = key.value[0] * static_cast<float>(M_PI / 180.0);
+      const KeyDesc turn = RotationKeyDegrees(key.frame, key.value[0], 0, 0, 0);
+      key.value[0] = turn.value[0];
       mesh->rotationTrack.keys.push_back(key);
       mesh->node = true;
     } else if (cam && word == "rollkey") {

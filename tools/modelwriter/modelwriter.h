@@ -133,8 +133,13 @@ struct ModelDesc {
   std::vector<LightDesc> lights;
 };
 
-// Convenience for generators: one group naming `material` over every face.
+// Conveniences for generators.
+// One group naming `material` over every face.
 void SetMeshMaterial(MeshDesc* mesh, const std::string& material);
+// Keys with their values in place (spline parameters 0; set them on the result).
+KeyDesc PositionKey(int frame, float x, float y, float z);  // also scale and target keys
+KeyDesc RotationKeyDegrees(int frame, float degrees, float axisX, float axisY, float axisZ);
+KeyDesc RollKey(int frame, float degrees);
 
 // The 3DS bytes of `model`.
 std::vector<unsigned char> Write3ds(const ModelDesc& model);
