@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "platform/device.h"
@@ -35,6 +36,17 @@ bool EnsureVideo() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "vex: no display: %s\n", SDL_GetError());
+    return false;
+  }
+  // Without a desktop SDL may settle on a driver that shows nothing; nobody could then
+  // answer the dialog. Such drivers count as no display unless asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 ||
+                                    std::strcmp(driver, "dummy") == 0 ||
+                                    std::strcmp(driver, "evdev") == 0);
+  if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+    std::fprintf(stderr, "vex: no display (only SDL's \"%s\" video driver)\n", driver);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   videoReady = true;
