@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -310,6 +311,20 @@ TEST(Lib3dsOracle, WrittenFilesReadAsLib3dsReadsThem) {
   CompareWithLib3ds(path, &compared);
   EXPECT_EQ(3, compared);
   std::remove(path.c_str());
+}
+
+// The show's own models, as the content generator wrote them into the build tree
+// (skipped until they have been built).
+TEST(Lib3dsOracle, TheShowsModelsReadAsLib3dsReadsThem) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(VEX_BINARY_DIR) / "content";
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error))
+    if (entry.path().extension() == ".3ds") files.push_back(entry.path().string());
+  if (files.empty()) GTEST_SKIP() << "no models under " << dir;
+  int compared = 0;
+  for (const std::string& path : files) CompareWithLib3ds(path, &compared);
 }
 
 }  // namespace
