@@ -134,38 +134,64 @@ static unsigned int FastLimit(unsigned int pos) {
 
 // ---- matches ----
 
-static inline uint64_t Load8(const unsigned char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
+template <typename Word>
+static inline Word Load(const unsigned char* p) {
+  Word v;
+  std::memcpy(&v, p, sizeof v);
   return v;
 }
-static inline void Store8(unsigned char* p, uint64_t v) { std::memcpy(p, &v, 8); }
+template <typename Word>
+static inline void Store(unsigned char* p, Word v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Copies exactly `length` bytes from s to d, where every byte read is either final
+// before the copy or not written by it: s is at least 8 bytes behind d, or at least 8
+// ahead of it. Whole words, the last one ending exactly at `length` (overlapping the
+// one before), so nothing beyond the match is written.
+static inline void CopyWords(unsigned char* d, const unsigned char* s, unsigned int length) {
+  if (length >= 8) {
+    for (unsigned int i = 0; i + 8 < length; i += 8) Store(d + i, Load<uint64_t>(s + i));
+    Store(d + length - 8, Load<uint64_t>(s + length - 8));
+  } else if (length >= 4) {
+    uint32_t head = Load<uint32_t>(s), tail = Load<uint32_t>(s + length - 4);
+    Store(d, head);
+    Store(d + length - 4, tail);
+  } else if (length >= 2) {
+    uint16_t head = Load<uint16_t>(s), tail = Load<uint16_t>(s + length - 2);
+    Store(d, head);
+    Store(d + length - 2, tail);
+  } else if (length == 1) {
+    d[0] = s[0];
+  }
+}
 
 // Copies `length` bytes from `distance` back to `pos`, byte after byte in effect: a
 // distance below the length repeats the bytes just written, and a distance beyond the
 // bytes decoded reads the cleared (or, solid, the previous member's) window.
 //
-// Fast path, when neither range wraps: 8-byte chunks, which read only bytes that are
-// final (at least 8 bytes back, or ahead of everything written), then the 8 bytes the
-// last chunk wrote too far are put back: they are still history for a match of nearly
-// the window's length. Measured on the LZ benchmark member: 490 MB/s against 340-370 for
-// byte-by-byte copying with a mask per byte.
+// Fast path, when neither range wraps the ring: whole words (CopyWords) for distances
+// of 8 or more, a fill for distance 1. No byte beyond the match is written, not even
+// for a moment: the bytes ahead of winPos are still history for a match of nearly the
+// window's length. Measured on the LZ benchmark member: 490 MB/s against 340-370 for
+// byte-by-byte copying with a mask per byte. Writing whole 8-byte words past the end and
+// putting the 8 bytes after the match back ran at the same rate within the noise; exact
+// words were kept because they never touch a byte outside the match.
 static inline void CopyBytes(unsigned char* win, unsigned int pos, unsigned int length,
                              unsigned int distance) {
   unsigned int src = (pos - distance) & kWindowMask;
-  if (pos + length + 8 <= kUnpackWindowSize && src + length + 8 <= kUnpackWindowSize) {
+  if (pos + length <= kUnpackWindowSize && src + length <= kUnpackWindowSize) {
     unsigned char* d = win + pos;
     const unsigned char* s = win + src;
-    if (distance >= 8 || distance == 0) {
-      uint64_t after = Load8(d + length);
-      for (unsigned int i = 0; i < length; i += 8) Store8(d + i, Load8(s + i));
-      Store8(d + length, after);
-    } else if (distance == 1) {
-      std::memset(d, d[-1], length);
-    } else {
-      for (unsigned int i = 0; i < length; i++) d[i] = s[i];
+    // distance in 8..window-8: s is 8 or more behind d, or (wrapped) 8 or more ahead.
+    if (distance - 8 <= kUnpackWindowSize - 16) {
+      CopyWords(d, s, length);
+      return;
     }
-    return;
+    if (distance == 1) {
+      std::memset(d, d[-1], length);
+      return;
+    }
   }
   for (unsigned int i = 0; i < length; i++) {
     win[pos] = win[(pos - distance) & kWindowMask];
