@@ -8,6 +8,8 @@
 // 32-bit float, so the counters take the same values on every build.
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "scenes/scene_draw.h"
 #include "scenes/scenes.h"
 #include "timeline/timeline.h"
@@ -151,7 +153,7 @@ void DrawWipe(float ticks) {
   spriteRect.w = kWipeTile;
   spriteRect.h = kWipeTile;
   spriteRect.alpha = 1.0f;
-  const int k = TruncToInt(wipeStep);
+  const int k = std::max(0, TruncToInt(wipeStep));  // never below 0; the clamp only guards the slot table
   if (k >= kWipeSteps) {
     DrawColorRect(1.0f, 0);
   } else {
@@ -210,7 +212,7 @@ void DrawScene4() {
   SetScreenProjection();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   PutSprite(0, 30, 640, 320, 1.0, 21);
-  PutSprite(0, 0, 64, 64, 1.0, 25 + TruncToInt(cornerFrame) % 5);
+  PutSprite(0, 0, 64, 64, 1.0, 25 + CycleFrame(cornerFrame, 5));
 
   DrawStrips(pos);
 
@@ -231,7 +233,7 @@ void DrawScene4() {
   // The layers after the flush still belong to this frame; the loop swaps.
   CountBeats(pos);
   DrawGrowingPictures(pos, ticks);
-  if (pos >= kTearsFrom) PutSprite(50, 254, 256, 256, 1.0, 36 + TruncToInt(tearsFrame) % 3);
+  if (pos >= kTearsFrom) PutSprite(50, 254, 256, 256, 1.0, 36 + CycleFrame(tearsFrame, 3));
   if (pos >= kWipeFrom && pos < kWipeBelow) DrawWipe(ticks);
 
   Advance(cornerFrame, 0.05, ticks);

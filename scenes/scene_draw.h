@@ -64,6 +64,13 @@ inline int TruncToInt(double v) {
   return static_cast<int>(v);
 }
 
+// Frame trunc(counter) mod n of an n-frame animation. The counters never go
+// negative; the fold keeps even a broken clock inside the slot table.
+inline int CycleFrame(double counter, int n) {
+  const int k = TruncToInt(counter) % n;
+  return k < 0 ? k + n : k;
+}
+
 // True while pos lies in the 10,000-byte window that starts at start: the
 // length of every beat, blink and flash of the soundtrack.
 constexpr int kBeatWindow = 10000;
