@@ -97,14 +97,14 @@ uint8_t EncodeAudioByte(AudioState* s, uint8_t target) {
 struct Segment {
   bool audio = false;
   int channels = 1;
-  bool locked = false;  // goes on with the tables already in force: no switch, no definition
-  size_t bytes = 0;     // member bytes covered
-  std::vector<Token> tokens;       // LZ
-  std::vector<uint8_t> deltas;     // audio
-  int firstChannel = 0;            // audio: the reader's channel of the first delta
+  bool locked = false;        // goes on with the tables already in force: no switch, no definition
+  size_t bytes = 0;           // member bytes covered
+  std::vector<Token> tokens;  // LZ
+  std::vector<uint8_t> deltas;  // audio
+  int firstChannel = 0;         // audio: the reader's channel of the first delta
   uint32_t counts[kMaxTableSize] = {};
   uint64_t extraBits = 0;
-  TableSet tables;  // built from counts (or the tables in force when locked)
+  TableSet tables;    // built from counts (or the tables in force when locked)
   uint64_t bits = 0;  // definition (fresh) + symbols + extras, for open segments
 
   bool SameKind(const Segment& o) const {
@@ -182,17 +182,17 @@ struct PackerState {
   int level;
   bool solid;
   LevelParams params;
-  bool started = false;       // a member was packed (solid: the next one continues)
+  bool started = false;          // a member was packed (solid: the next one continues)
   std::vector<uint8_t> history;  // the reader's window: the latest bytes, at most 1 MB
 
   // What the reader holds between members of a solid stream.
   MatchHistory matches;
-  AudioState audio;          // the predictors as the blocks tried so far leave them
-  int emitChannel = 0;       // the reader's audio channel at the end of what is written
-  bool haveTables = false;   // a definition is in force
-  TableSet tables;           // the tables in force
-  PrevLengths prevLengths;   // the reader's base for length differences
-  LzPrices lzPrices;         // prices from the latest LZ counts
+  AudioState audio;         // the predictors as the blocks tried so far leave them
+  int emitChannel = 0;      // the reader's audio channel at the end of what is written
+  bool haveTables = false;  // a definition is in force
+  TableSet tables;          // the tables in force
+  PrevLengths prevLengths;  // the reader's base for length differences
+  LzPrices lzPrices;        // prices from the latest LZ counts
   bool havePrices = false;
 
   // Per member.
@@ -287,8 +287,8 @@ void TryAudio(const PackerState& st, const uint8_t* data, size_t n, int channels
 // Audio trials cost four predictor runs over the block; a run over its first 8 KB per channel
 // count estimates the coded size from the deltas' entropy. Channel counts whose estimate is
 // not within reach of the LZ parse's bits are skipped, and so is all but the best two.
-void AudioChannelsWorthTrying(const PackerState& st, const uint8_t* data, size_t n,
-                              uint64_t lzBits, bool* tryChannels) {
+void AudioChannelsWorthTrying(const PackerState& st, const uint8_t* data, size_t n, uint64_t lzBits,
+                              bool* tryChannels) {
   const size_t sample = std::min<size_t>(n, 8192);
   double estimate[4];
   for (int c = 1; c <= 4; c++) {

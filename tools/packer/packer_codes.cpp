@@ -7,17 +7,16 @@
 namespace packer {
 
 // Length slots: eight single lengths, then four slots each of 2, 4, 8, 16 and 32 lengths.
-const uint32_t lengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
+const uint32_t lengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
                                  24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
 const uint8_t lengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
                                 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
 // Distance slots (distance - 1): doubling every two slots up to 256 K, then 64 K steps.
 const uint32_t distBase[48] = {
-    0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,    48,
-    64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,  3072,
-    4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072,
-    196608, 262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968,
-    917504, 983040};
+    0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
+    64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
+    4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
+    262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
 const uint8_t distBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
                               7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
                               15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
@@ -100,7 +99,8 @@ void BuildCodeLengths(const uint32_t* freq, int count, uint8_t* lengths) {
     std::vector<int> packages;
     for (size_t k = 0; k + 1 < list.size(); k += 2) {
       packages.push_back(int(nodes.size()));
-      nodes.push_back({nodes[list[k]].weight + nodes[list[k + 1]].weight, list[k], list[k + 1], -1});
+      nodes.push_back(
+          {nodes[list[k]].weight + nodes[list[k + 1]].weight, list[k], list[k + 1], -1});
     }
     while (li < leaves.size() || pi < packages.size()) {
       if (pi >= packages.size() ||

@@ -9,12 +9,12 @@
 namespace packer {
 
 // Alphabets of the stream, in the order a table definition lists their lengths.
-constexpr int kLiteralSymbols = 298;   // bytes 0..255, control and match codes 256..297
-constexpr int kDistanceSymbols = 48;   // distance slots of long matches
-constexpr int kRepeatSymbols = 28;     // length slots of matches at a recent distance
-constexpr int kAudioSymbols = 257;     // deltas 0..255 and 256 = new tables
+constexpr int kLiteralSymbols = 298;  // bytes 0..255, control and match codes 256..297
+constexpr int kDistanceSymbols = 48;  // distance slots of long matches
+constexpr int kRepeatSymbols = 28;    // length slots of matches at a recent distance
+constexpr int kAudioSymbols = 257;    // deltas 0..255 and 256 = new tables
 constexpr int kLzTableSize = kLiteralSymbols + kDistanceSymbols + kRepeatSymbols;  // 374
-constexpr int kMaxTableSize = 4 * kAudioSymbols;                                  // 1028
+constexpr int kMaxTableSize = 4 * kAudioSymbols;                                   // 1028
 constexpr int kCodeLengthSymbols = 19;  // 0..15 length differences, 16..18 runs
 constexpr int kMaxCodeLength = 15;
 
@@ -158,10 +158,10 @@ class MatchFinder {
   LevelParams params{};
   size_t inserted = 0;  // positions below this are in the chains
   size_t blockFrom = 0, blockTo = 0;
-  std::vector<int32_t> head;
-  std::vector<int32_t> head3;
-  std::vector<int32_t> chain;
-  std::vector<int32_t> lastPair;
+  std::vector<int64_t> head;
+  std::vector<int64_t> head3;
+  std::vector<int64_t> chain;
+  std::vector<int64_t> lastPair;
   std::vector<Candidate> cands;
   std::vector<uint8_t> candCount;  // 0xFF: not searched
   std::vector<uint16_t> shortDist;

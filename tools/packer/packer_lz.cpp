@@ -38,11 +38,16 @@ LevelParams ParamsForLevel(int level) {
 void DefaultLzPrices(LzPrices* prices) {
   for (int s = 0; s < kLzTableSize; s++) {
     int bits = 8;
-    if (s >= kSymbolRepeatLast && s < kSymbolRecentFirst) bits = 7;
-    else if (s >= kSymbolRecentFirst && s < kSymbolShortFirst) bits = 8;
-    else if (s >= kSymbolShortFirst && s < kLiteralSymbols) bits = 9;
-    else if (s >= kLiteralSymbols && s < kLiteralSymbols + kDistanceSymbols) bits = 5;
-    else if (s >= kLiteralSymbols + kDistanceSymbols) bits = 4;
+    if (s >= kSymbolRepeatLast && s < kSymbolRecentFirst)
+      bits = 7;
+    else if (s >= kSymbolRecentFirst && s < kSymbolShortFirst)
+      bits = 8;
+    else if (s >= kSymbolShortFirst && s < kLiteralSymbols)
+      bits = 9;
+    else if (s >= kLiteralSymbols && s < kLiteralSymbols + kDistanceSymbols)
+      bits = 5;
+    else if (s >= kLiteralSymbols + kDistanceSymbols)
+      bits = 4;
     prices->symbol[s] = uint16_t(bits * 16);
   }
 }
@@ -87,9 +92,9 @@ void MatchFinder::Insert(size_t pos) {
   if (pos + 3 < size) {
     uint32_t h = Hash4(buf + pos);
     chain[pos & (kWindowSize - 1)] = head[h];
-    head[h] = int32_t(pos);
+    head[h] = int64_t(pos);
   }
-  if (pos + 2 < size) head3[Hash3(buf + pos)] = int32_t(pos);
+  if (pos + 2 < size) head3[Hash3(buf + pos)] = int64_t(pos);
 }
 
 static inline int MatchLength(const uint8_t* a, const uint8_t* b, int maxLen) {
@@ -117,10 +122,10 @@ void MatchFinder::BeginBlock(size_t from, size_t to) {
   for (size_t pos = pairFrom; pos + 1 < to; pos++) {
     uint32_t pair = uint32_t(buf[pos]) << 8 | buf[pos + 1];
     if (pos >= from && pos + 2 <= to) {
-      int32_t prev = lastPair[pair];
+      int64_t prev = lastPair[pair];
       if (prev >= 0 && pos - size_t(prev) <= 256) shortDist[pos - from] = uint16_t(pos - prev);
     }
-    lastPair[pair] = int32_t(pos);
+    lastPair[pair] = int64_t(pos);
   }
 }
 
@@ -138,7 +143,7 @@ int MatchFinder::Search(size_t pos, Candidate* out) {
   if (maxLen < 3 || pos + 2 >= size) return 0;
   int found = 0, bestLen = 2;
   const uint8_t* b = buf + pos;
-  int32_t near3 = head3[Hash3(b)];
+  int64_t near3 = head3[Hash3(b)];
   if (near3 >= 0 && pos - size_t(near3) <= kMaxDistance) {
     int len = MatchLength(buf + near3, b, maxLen);
     if (len >= 3) {
@@ -148,7 +153,7 @@ int MatchFinder::Search(size_t pos, Candidate* out) {
     }
   }
   if (maxLen < 4 || pos + 3 >= size) return found;
-  int32_t cand = head[Hash4(b)];
+  int64_t cand = head[Hash4(b)];
   int depth = params.chainDepth;
   while (cand >= 0 && depth-- > 0) {
     size_t dist = pos - size_t(cand);
@@ -167,7 +172,7 @@ int MatchFinder::Search(size_t pos, Candidate* out) {
         if (len >= 32 && depth > params.chainDepth / 4) depth = params.chainDepth / 4;
       }
     }
-    int32_t next = chain[size_t(cand) & (kWindowSize - 1)];
+    int64_t next = chain[size_t(cand) & (kWindowSize - 1)];
     if (next >= cand) break;
     cand = next;
   }
@@ -233,8 +238,8 @@ void ConsiderLong(const ParseContext& cx, size_t pos, int length, uint32_t dist,
   int ds = DistanceSlot(dist - 1);
   Token t{uint16_t(kSymbolMatchFirst + ls), uint8_t(ds),
           uint8_t(length - bonus - 3 - lengthBase[ls]), uint16_t(dist - 1 - distBase[ds])};
-  uint32_t cost = cx.Price(t.sym) + 16 * lengthBits[ls] + cx.Price(kLiteralSymbols + ds) +
-                  16 * distBits[ds];
+  uint32_t cost =
+      cx.Price(t.sym) + 16 * lengthBits[ls] + cx.Price(kLiteralSymbols + ds) + 16 * distBits[ds];
   Consider(cx, pos, length, cost, t, best);
 }
 
@@ -263,8 +268,8 @@ Choice BestAt(const ParseContext& cx, size_t pos, const MatchHistory& h) {
     int ls = LengthSlot(len - bonus - 2);
     Token t{uint16_t(kSymbolRepeatLast + k), uint8_t(ls), 0,
             uint16_t(len - bonus - 2 - lengthBase[ls])};
-    uint32_t cost = cx.Price(t.sym) + cx.Price(kLiteralSymbols + kDistanceSymbols + ls) +
-                    16 * lengthBits[ls];
+    uint32_t cost =
+        cx.Price(t.sym) + cx.Price(kLiteralSymbols + kDistanceSymbols + ls) + 16 * lengthBits[ls];
     Consider(cx, pos, len, cost, t, &best);
   }
   // Two bytes at a short distance.
@@ -288,8 +293,7 @@ Choice BestAt(const ParseContext& cx, size_t pos, const MatchHistory& h) {
 uint32_t TokenDistance(const Token& t, size_t, const MatchHistory& h) {
   if (t.sym == kSymbolRepeatLast) return h.lastDistance;
   if (t.sym < kSymbolShortFirst) return h.Recent(t.sym - kSymbolRepeatLast);
-  if (t.sym < kSymbolNewTables)
-    return shortDistBase[t.sym - kSymbolShortFirst] + 1 + t.extraA;
+  if (t.sym < kSymbolNewTables) return shortDistBase[t.sym - kSymbolShortFirst] + 1 + t.extraA;
   return distBase[t.sub] + 1 + t.extraB;
 }
 
