@@ -11,8 +11,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -151,10 +151,11 @@ int main(int argc, char** argv) {
     double s, cpu;
     Bytes image = Pack(corpus, solid, level, &s, &cpu);
     ok &= Verify(image, corpus);
-    std::printf("archive level %d %s: %zu bytes = %.1f%% of raw, %.3f x gzip -9, %.3f x xz -9"
-                " (per file), %.2f s (%.2f s processor)\n",
-                level, solid ? "solid" : "plain", image.size(), 100.0 * image.size() / raw,
-                double(image.size()) / gzEach, double(image.size()) / xzEach, s, cpu);
+    std::printf(
+        "archive level %d %s: %zu bytes = %.1f%% of raw, %.3f x gzip -9, %.3f x xz -9"
+        " (per file), %.2f s (%.2f s processor)\n",
+        level, solid ? "solid" : "plain", image.size(), 100.0 * image.size() / raw,
+        double(image.size()) / gzEach, double(image.size()) / xzEach, s, cpu);
     if (image.size() >= gzEach) {
       std::printf("  NOT smaller than gzip -9\n");
       ok = false;
@@ -173,10 +174,11 @@ int main(int argc, char** argv) {
     double s, cpu;
     Bytes image = Pack(big, solid, level, &s, &cpu);
     ok &= Verify(image, big);
-    std::printf("speed level %d %s: %zu bytes in %.2f s (%.2f s processor) = %.2f MB/s"
-                " (%.2f MB/s processor), archive %zu bytes (%.1f%%)\n",
-                level, solid ? "solid" : "plain", n, s, cpu, n / s / 1e6, n / cpu / 1e6,
-                image.size(), 100.0 * image.size() / n);
+    std::printf(
+        "speed level %d %s: %zu bytes in %.2f s (%.2f s processor) = %.2f MB/s"
+        " (%.2f MB/s processor), archive %zu bytes (%.1f%%)\n",
+        level, solid ? "solid" : "plain", n, s, cpu, n / s / 1e6, n / cpu / 1e6, image.size(),
+        100.0 * image.size() / n);
   }
   Run("rm -rf '" + workDir + "'");
   std::printf(ok ? "all round trips verified\n" : "FAILED\n");

@@ -2,9 +2,8 @@
 // back two ways: by unar, an independent reader that checks every member's CRC-32, and by the
 // show's own lookup and decoder (ExtractFile). Solid and not, every level band, LZ and audio
 // members, empty members and members larger than the window.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -37,14 +37,14 @@ void EndChunk(CorpusBytes& out, size_t at) {
 
 CorpusBytes GenerateText(size_t size, uint32_t seed) {
   static const char* kWords[] = {
-      "the",     "archive", "window",  "of",     "and",    "a",       "picture", "light",
-      "scene",   "camera",  "moves",   "slowly", "across", "bright",  "water",   "under",
-      "is",      "to",      "music",   "frame",  "every",  "texture", "quiet",   "tower",
-      "city",    "night",   "with",    "in",     "blue",   "red",     "green",   "shadow",
-      "falls",   "over",    "model",   "time",   "stars",  "between", "two",     "hands",
-      "sound",   "turns",   "at",      "last",   "first",  "small",   "great",   "old",
-      "river",   "engine",  "glass",   "wind",   "road",   "from",    "their",   "was",
-      "that",    "it",      "when",    "then",   "some",   "would",   "there",   "each"};
+      "the",   "archive", "window", "of",     "and",    "a",       "picture", "light",
+      "scene", "camera",  "moves",  "slowly", "across", "bright",  "water",   "under",
+      "is",    "to",      "music",  "frame",  "every",  "texture", "quiet",   "tower",
+      "city",  "night",   "with",   "in",     "blue",   "red",     "green",   "shadow",
+      "falls", "over",    "model",  "time",   "stars",  "between", "two",     "hands",
+      "sound", "turns",   "at",     "last",   "first",  "small",   "great",   "old",
+      "river", "engine",  "glass",  "wind",   "road",   "from",    "their",   "was",
+      "that",  "it",      "when",   "then",   "some",   "would",   "there",   "each"};
   const int nWords = sizeof kWords / sizeof kWords[0];
   std::mt19937 rng(seed);
   // Zipf-like choice: low indexes are common.
@@ -83,9 +83,9 @@ CorpusBytes GenerateTga(int width, int height, int bitsPerPixel, uint32_t seed) 
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1);
   CorpusBytes out;
-  out.push_back(0);  // id length
-  out.push_back(0);  // no colour map
-  out.push_back(2);  // uncompressed true colour
+  out.push_back(0);                              // id length
+  out.push_back(0);                              // no colour map
+  out.push_back(2);                              // uncompressed true colour
   for (int i = 0; i < 5; i++) out.push_back(0);  // colour map spec
   Put16(out, 0);
   Put16(out, 0);  // origin
@@ -185,8 +185,8 @@ CorpusBytes Generate3dsLike(int meshes, uint32_t seed) {
     Put16(out, rings * segs * 2);
     for (int i = 0; i < rings; i++)
       for (int j = 0; j < segs; j++) {
-        int a = i * segs + j, b = ((i + 1) % rings) * segs + j, c = ((i + 1) % rings) * segs + (j + 1) % segs,
-            d = i * segs + (j + 1) % segs;
+        int a = i * segs + j, b = ((i + 1) % rings) * segs + j,
+            c = ((i + 1) % rings) * segs + (j + 1) % segs, d = i * segs + (j + 1) % segs;
         Put16(out, a), Put16(out, b), Put16(out, c), Put16(out, 7);
         Put16(out, a), Put16(out, c), Put16(out, d), Put16(out, 7);
       }

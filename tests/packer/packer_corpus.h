@@ -9,8 +9,8 @@
 
 using CorpusBytes = std::vector<unsigned char>;
 
-CorpusBytes GenerateText(size_t size, uint32_t seed);        // English-like prose
-CorpusBytes GenerateRandom(size_t size, uint32_t seed);      // incompressible
+CorpusBytes GenerateText(size_t size, uint32_t seed);    // English-like prose
+CorpusBytes GenerateRandom(size_t size, uint32_t seed);  // incompressible
 // Uncompressed TGA (type 2, bottom-up) of 24 or 32 bits per pixel: gradients, discs and
 // stripes with a little noise, like rendered artwork.
 CorpusBytes GenerateTga(int width, int height, int bitsPerPixel, uint32_t seed);

@@ -1,9 +1,10 @@
 // Round trips of the member compressor through an independent plain decoder (ref_unpack):
 // every kind of member, every level band, solid chains, and the stream's own properties
 // (it ends where its last symbol ends, so no reader finds trailing tables in the padding).
-#include <gtest/gtest.h>
+#include "tools/packer/packer.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -13,7 +14,6 @@
 
 #include "tests/packer/packer_corpus.h"
 #include "tests/packer/ref_unpack.h"
-#include "tools/packer/packer.h"
 
 namespace {
 
@@ -50,7 +50,11 @@ std::vector<Kind> Kinds() {
   return {
       {"empty", [] { return CorpusBytes(); }, false},
       {"one_byte", [] { return CorpusBytes{0x41}; }, false},
-      {"two_bytes", [] { return CorpusBytes{0x00, 0xFF}; }, false},
+      {"two_bytes",
+       [] {
+         return CorpusBytes{0x00, 0xFF};
+       },
+       false},
       {"zeros_200k", [] { return CorpusBytes(200000, 0); }, false},
       {"text_120k", [] { return GenerateText(120000, 1); }, false},
       {"random_100k", [] { return GenerateRandom(100000, 2); }, false},
@@ -106,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, PackerRoundTrip, ::testing::Values(1, 5, 9),
 TEST(Packer, FarMatchesInAMemberLargerThanTheWindow) {
   CorpusBytes block = GenerateRandom(700000, 11);
   CorpusBytes data = block;
-  data.insert(data.end(), block.begin(), block.end());        // distance 700,000
+  data.insert(data.end(), block.begin(), block.end());           // distance 700,000
   data.insert(data.end(), block.begin(), block.begin() + 1000);  // distance 700,000 again
   PackerState* packer = CreatePackerState(kPackLevelDefault, false);
   RefDecoder dec;
@@ -119,11 +123,17 @@ TEST(Packer, FarMatchesInAMemberLargerThanTheWindow) {
 // Solid chains: the first member starts afresh, the others continue; matches reach back into
 // earlier members, and empty members anywhere in the chain keep the stream in step.
 TEST(Packer, SolidChainContinuesWindowHistoryAndTables) {
-  std::vector<CorpusBytes> members = {
-      CorpusBytes(),            GenerateText(50000, 21),  GenerateTga(96, 64, 24, 22),
-      CorpusBytes(),            GenerateText(50000, 21),  GenerateRandom(20000, 23),
-      Generate3dsLike(3, 24),   GenerateWav(0.5, 25),     CorpusBytes{1, 2, 3},
-      GenerateText(1050000, 26), GenerateTga(64, 64, 32, 27)};
+  std::vector<CorpusBytes> members = {CorpusBytes(),
+                                      GenerateText(50000, 21),
+                                      GenerateTga(96, 64, 24, 22),
+                                      CorpusBytes(),
+                                      GenerateText(50000, 21),
+                                      GenerateRandom(20000, 23),
+                                      Generate3dsLike(3, 24),
+                                      GenerateWav(0.5, 25),
+                                      CorpusBytes{1, 2, 3},
+                                      GenerateText(1050000, 26),
+                                      GenerateTga(64, 64, 32, 27)};
   for (int level : {1, 5}) {
     SCOPED_TRACE(level);
     PackerState* packer = CreatePackerState(level, true);
@@ -203,10 +213,10 @@ namespace {
 // difference between what the packer assumes of the reader's state (window, recent distances,
 // predictors, audio channel, tables in force) and what the reader holds shows here.
 CorpusBytes RandomMember(std::mt19937& rng) {
-  static const CorpusBytes sources[] = {GenerateText(200000, 61), GenerateRandom(100000, 62),
-                                        GenerateTga(200, 150, 24, 63),
-                                        GenerateTga(128, 100, 32, 64), Generate3dsLike(6, 65),
-                                        GenerateWav(1.0, 66), CorpusBytes(50000, 0x80)};
+  static const CorpusBytes sources[] = {
+      GenerateText(200000, 61),      GenerateRandom(100000, 62), GenerateTga(200, 150, 24, 63),
+      GenerateTga(128, 100, 32, 64), Generate3dsLike(6, 65),     GenerateWav(1.0, 66),
+      CorpusBytes(50000, 0x80)};
   CorpusBytes out;
   int pieces = rng() % 4;
   for (int p = 0; p < pieces; p++) {

@@ -37,8 +37,8 @@ struct RefDecoder {
   const uint8_t* in = nullptr;
   size_t inSize = 0;
   uint64_t bitPos = 0;
-  bool overrun = false;  // a read went past the packed bytes
-  int tableReads = 0;    // definitions read in the last member
+  bool overrun = false;    // a read went past the packed bytes
+  int tableReads = 0;      // definitions read in the last member
   bool audioSeen = false;  // the last member had an audio block
 };
 
