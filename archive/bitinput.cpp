@@ -9,7 +9,8 @@ unsigned int packBitPos;
 unsigned int packFill;
 unsigned int peekWord;
 
-static_assert(kPackBufSize % kPackBufCarry == 0, "the carried bytes keep the cursor's offset mod 32");
+static_assert(kPackBufSize % kPackBufCarry == 0,
+              "the carried bytes keep the cursor's offset mod 32");
 
 void FillInputBuffer(bool first) {
   if (first) {

@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <cstring>
 
-constexpr unsigned int kPackBufSize = 8192;   // bytes of packed data per fill
-constexpr unsigned int kPackBufCarry = 32;    // bytes moved to the front by a refill
-constexpr unsigned int kPackBufSlack = 8;     // readable tail, so that peeks never leave the array
+constexpr unsigned int kPackBufSize = 8192;  // bytes of packed data per fill
+constexpr unsigned int kPackBufCarry = 32;   // bytes moved to the front by a refill
+constexpr unsigned int kPackBufSlack = 8;    // readable tail, so that peeks never leave the array
 
 extern unsigned char packBuf[kPackBufSize + kPackBufSlack];  // packed data of the current member
 extern unsigned int packPos;     // byte index of the bit cursor in packBuf

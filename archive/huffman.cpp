@@ -156,7 +156,8 @@ void ReadCodeTables() {
   } else {
     BuildHuffmanTable(workLengths, &literalTable, kLiteralSymbols);
     BuildHuffmanTable(workLengths + kLiteralSymbols, &distanceTable, kDistanceSymbols);
-    BuildHuffmanTable(workLengths + kLiteralSymbols + kDistanceSymbols, &repeatTable, kRepeatSymbols);
+    BuildHuffmanTable(workLengths + kLiteralSymbols + kDistanceSymbols, &repeatTable,
+                      kRepeatSymbols);
   }
   std::memcpy(prevLengths, workLengths, sizeof prevLengths);
 }

@@ -18,9 +18,9 @@
 
 #include "archive/bitinput.h"
 
-constexpr unsigned int kLiteralSymbols = 298;    // literals 0..255, controls and match codes 256..297
-constexpr unsigned int kDistanceSymbols = 48;    // distance slots of long matches
-constexpr unsigned int kRepeatSymbols = 28;      // length slots of matches at a repeated distance
+constexpr unsigned int kLiteralSymbols = 298;  // literals 0..255, controls and match codes 256..297
+constexpr unsigned int kDistanceSymbols = 48;  // distance slots of long matches
+constexpr unsigned int kRepeatSymbols = 28;    // length slots of matches at a repeated distance
 constexpr unsigned int kCodeLengthSymbols = 19;  // 0..15 lengths, 16..18 runs
 constexpr unsigned int kAudioSymbols = 257;      // deltas 0..255, 256 = new tables
 constexpr unsigned int kMaxAudioChannels = 4;
@@ -42,32 +42,33 @@ constexpr unsigned int kFastBits = 10;
 // canonical description; fastEntry is a cache of the symbol lookup over them, built
 // by evaluating that same lookup, so both give the same symbol for every bit pattern.
 struct HuffmanTable {
-  uint32_t symbolCount;               // symbols of the alphabet
-  uint32_t lengthLimit[16];           // [b]: exclusive upper limit, left-justified in 16 bits, of
-                                      // codes of length <= b; [0] = 0; 0xFFFF once the space is full
-  uint32_t lengthStart[16];           // [b]: index in sortedSymbols of the first code of length b
+  uint32_t symbolCount;      // symbols of the alphabet
+  uint32_t lengthLimit[16];  // [b]: exclusive upper limit, left-justified in 16 bits, of
+                             // codes of length <= b; [0] = 0; 0xFFFF once the space is full
+  uint32_t lengthStart[16];  // [b]: index in sortedSymbols of the first code of length b
   uint32_t sortedSymbols[kMaxSymbols];  // symbols by code length, equal lengths by number
   // fastEntry[next kFastBits bits]: symbol in bits 0..15, code length in bits 16..19;
   // a length of 0 means the code is longer than kFastBits (search lengthLimit).
   uint32_t fastEntry[1u << kFastBits];
 };
-static_assert(sizeof(HuffmanTable::fastEntry) == 4u << kFastBits, "one 32-bit entry per kFastBits pattern");
+static_assert(sizeof(HuffmanTable::fastEntry) == 4u << kFastBits,
+              "one 32-bit entry per kFastBits pattern");
 
-extern HuffmanTable codeLengthTable;                   // alphabet of the code-length definitions
-extern HuffmanTable literalTable;                      // literals, controls and match codes
-extern HuffmanTable distanceTable;                     // distance slots of long matches
-extern HuffmanTable repeatTable;                       // length slots at a repeated distance
-extern HuffmanTable audioTables[kMaxAudioChannels];    // one per audio channel
-extern unsigned char prevLengths[kLengthsSize];        // lengths of the previous definition (base of deltas)
-extern bool audioMode;                                 // the current block is audio-coded
-extern unsigned int audioChannelCount;                 // channels of the audio block, 1..4
-extern unsigned int audioChannel;                      // channel of the next audio byte, 0..3
+extern HuffmanTable codeLengthTable;                 // alphabet of the code-length definitions
+extern HuffmanTable literalTable;                    // literals, controls and match codes
+extern HuffmanTable distanceTable;                   // distance slots of long matches
+extern HuffmanTable repeatTable;                     // length slots at a repeated distance
+extern HuffmanTable audioTables[kMaxAudioChannels];  // one per audio channel
+extern unsigned char prevLengths[kLengthsSize];      // the previous definition (base of deltas)
+extern bool audioMode;                               // the current block is audio-coded
+extern unsigned int audioChannelCount;               // channels of the audio block, 1..4
+extern unsigned int audioChannel;                    // channel of the next audio byte, 0..3
 
 // Builds `table` for `count` symbols from their code lengths (0: absent; taken mod 16).
 void BuildHuffmanTable(const unsigned char* lengths, HuffmanTable* table, unsigned int count);
 
-// The search for codes longer than kFastBits: `entry` is a fastEntry-style result for
-// the 16 peeked bits `peek`.
+// The search for codes longer than kFastBits: symbol and code length, packed as in
+// fastEntry, of the code at the front of the 16 peeked bits `peek`.
 uint32_t SearchLongCode(const HuffmanTable& table, unsigned int peek);
 
 // Symbol and code length (packed as in fastEntry) of the code at the front of `peek`,

@@ -53,25 +53,28 @@ static_assert(kMaxMatch < kFlushMargin, "one step must fit in the flush margin")
 // most 51 bits (15 + 5 + 15 + 16), so it stays inside the buffer.
 constexpr unsigned int kRefillBeforeStep = 8162;
 constexpr unsigned int kRefillBitCursor = (kRefillBeforeStep + 1) * 8;
-static_assert(kRefillBeforeStep + 7 + 3 < kPackBufSize + kPackBufSlack, "a step's peeks stay in packBuf");
+static_assert(kRefillBeforeStep + 7 + 3 < kPackBufSize + kPackBufSlack,
+              "a step's peeks stay in packBuf");
 
 // Match lengths and distances: a slot symbol gives a base and a count of extra bits
 // that follow it in the stream.
-static constexpr uint8_t lengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                       24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+static constexpr uint8_t lengthBase[28] = {0,  1,  2,  3,   4,   5,   6,   7,  8,  10,
+                                           12, 14, 16, 20,  24,  28,  32,  40, 48, 56,
+                                           64, 80, 96, 112, 128, 160, 192, 224};
 static constexpr uint8_t lengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                       2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+                                           2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
 static constexpr uint32_t distBase[48] = {
     0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
     64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
     4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
     262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-static constexpr uint8_t distBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
-                                     7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
-                                     15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+static constexpr uint8_t distBits[48] = {
+    0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
+    11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
 static constexpr uint8_t shortDistBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
 static constexpr uint8_t shortDistBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-static_assert(distBase[47] + 1 + 0xFFFF == kUnpackWindowSize, "the farthest distance is the whole window");
+static_assert(distBase[47] + 1 + 0xFFFF == kUnpackWindowSize,
+              "the farthest distance is the whole window");
 
 // Literal-table symbols that are not literals.
 constexpr unsigned int kRepeatLastMatch = 256;  // the previous match again
@@ -253,7 +256,9 @@ static inline unsigned char Predict(AudioChannel& v, unsigned int delta) {
   return static_cast<unsigned char>(ch);
 }
 
-unsigned char PredictAudioByte(unsigned int delta) { return Predict(audioChannels[audioChannel & 3], delta); }
+unsigned char PredictAudioByte(unsigned int delta) {
+  return Predict(audioChannels[audioChannel & 3], delta);
+}
 
 // ---- the loop ----
 
@@ -312,7 +317,8 @@ struct StepBits {
     return entry & 0xFFFF;
   }
 };
-static_assert(kRefillBeforeStep + 8 < kPackBufSize + kPackBufSlack, "a step's load stays in packBuf");
+static_assert(kRefillBeforeStep + 8 < kPackBufSize + kPackBufSlack,
+              "a step's load stays in packBuf");
 
 // Decodes LZ steps until the member's bytes are done or a table definition switches
 // to audio. The locals are the globals of the same names while the loop runs.

@@ -38,19 +38,19 @@ struct AudioChannel {
   int32_t weight1, weight2, weight3, weight4, weight5;  // prediction weights, -17..16
   int32_t delta1, delta2, delta3, delta4;  // recent deltas of this channel (delta2..4: differences)
   int32_t prevDelta;                       // the channel's latest delta, -128..127
-  uint32_t errorSum[11];                   // error of each candidate weight move since the last move
-  uint32_t sampleCount;                    // bytes predicted; weights move every 32
-  int32_t prevByte;                        // the previous output (only its low byte matters)
+  uint32_t errorSum[11];  // error of each candidate weight move since the last move
+  uint32_t sampleCount;   // bytes predicted; weights move every 32
+  int32_t prevByte;       // the previous output (only its low byte matters)
 };
 
-extern unsigned int winPos;          // next window position to write (masked each step)
-extern unsigned int flushPos;        // window position up to which bytes left the window
-extern unsigned int recentDist[4];   // ring of the last four match distances
-extern unsigned int recentDistCount; // matches so far; its low two bits pick the next slot
-extern unsigned int prevMatchDist;   // distance of the latest match (symbol 256 repeats it)
-extern unsigned int prevMatchLen;    // length of the latest match
+extern unsigned int winPos;            // next window position to write (masked each step)
+extern unsigned int flushPos;          // window position up to which bytes left the window
+extern unsigned int recentDist[4];     // ring of the last four match distances
+extern unsigned int recentDistCount;   // matches so far; its low two bits pick the next slot
+extern unsigned int prevMatchDist;     // distance of the latest match (symbol 256 repeats it)
+extern unsigned int prevMatchLen;      // length of the latest match
 extern AudioChannel audioChannels[4];  // predictors of the audio channels
-extern int crossDelta;               // latest delta of any channel, shared by all
+extern int crossDelta;                 // latest delta of any channel, shared by all
 
 // Decodes the current member into `window` (kUnpackWindowSize bytes, the lookup's
 // unpackWindow) and, when memberFound, into destBuffer; destCount is the bytes

@@ -4,9 +4,9 @@
 // archives: the plain step-by-step transcription of the format used by the tests (the
 // decoder as it would be without its fast paths) and the independent reader `unar`.
 //
-// Rates are per CPU second (see CpuSeconds). unar runs as a process per extraction; its rate is given both as measured and net of
-// its start-up cost, taken from an archive holding one stored byte. Every output is
-// checked against the input before a rate is printed.
+// Rates are per CPU second (see CpuSeconds). unar runs as a process per extraction; its rate is
+// given both as measured and net of its start-up cost, taken from an archive holding one stored
+// byte. Every output is checked against the input before a rate is printed.
 //
 // Usage: bench_unpack [seconds per measurement, default 1.5] [--no-unar]
 #include <sys/resource.h>
@@ -53,7 +53,8 @@ double CpuSeconds() {
 Bytes MakeText(size_t size) {
   std::mt19937 rng(1);
   std::vector<std::string> words;
-  const char* syllables[] = {"ka", "lo", "mi", "ter", "sun", "va", "de", "ri", "on", "bel", "st", "ur"};
+  const char* syllables[] = {"ka", "lo", "mi", "ter", "sun", "va",
+                             "de", "ri", "on", "bel", "st",  "ur"};
   for (int i = 0; i < 600; i++) {
     std::string w;
     for (int n = 1 + rng() % 3; n > 0; n--) w += syllables[rng() % 12];
@@ -233,7 +234,8 @@ int main(int argc, char** argv) {
     if (withUnar) {
       unarTime = BestSeconds(budget, [&] { unar(s.path); });
       Bytes extracted;
-      Check(ReadWholeFile(dir + "/out/" + s.name, extracted, error) && extracted == s.data, "unar", s);
+      Check(ReadWholeFile(dir + "/out/" + s.name, extracted, error) && extracted == s.data, "unar",
+            s);
     }
 
     double unarNet = withUnar ? unarTime - unarStart : 0;

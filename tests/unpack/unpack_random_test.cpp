@@ -48,7 +48,8 @@ std::vector<RealStream> LoadRealStreams() {
     std::string error;
     if (!ReadWholeFile(dir + archive, image, error) || offset + packSize > image.size()) continue;
     streams.push_back({Bytes(image.begin() + offset, image.begin() + offset + packSize),
-                       static_cast<uint32_t>(unpSize), (std::stoul(flags, nullptr, 16) & 0x10) != 0});
+                       static_cast<uint32_t>(unpSize),
+                       (std::stoul(flags, nullptr, 16) & 0x10) != 0});
   }
   return streams;
 }
@@ -77,10 +78,14 @@ class Generator {
 
   uint32_t RandomSize() {
     switch (Below(10)) {
-      case 0: return 0;
-      case 1: return Below(16);
-      case 2: return 1000000 + Below(200000);  // past the window: flushes and the wrap
-      default: return Below(70000);
+      case 0:
+        return 0;
+      case 1:
+        return Below(16);
+      case 2:
+        return 1000000 + Below(200000);  // past the window: flushes and the wrap
+      default:
+        return Below(70000);
     }
   }
 
@@ -106,10 +111,18 @@ class Generator {
   void Mutate(Bytes& b) {
     size_t at = Below(static_cast<uint32_t>(b.size()));
     switch (Below(4)) {
-      case 0: b[at] ^= static_cast<unsigned char>(1 << Below(8)); break;
-      case 1: b[at] = static_cast<unsigned char>(rng_()); break;
-      case 2: b.resize(at); break;  // the stream runs out early
-      default: b.insert(b.begin() + at, static_cast<unsigned char>(rng_())); break;
+      case 0:
+        b[at] ^= static_cast<unsigned char>(1 << Below(8));
+        break;
+      case 1:
+        b[at] = static_cast<unsigned char>(rng_());
+        break;
+      case 2:
+        b.resize(at);
+        break;  // the stream runs out early
+      default:
+        b.insert(b.begin() + at, static_cast<unsigned char>(rng_()));
+        break;
     }
   }
 
@@ -189,9 +202,9 @@ TEST(UnpackRandom, SameAsThePlainTranscription) {
     std::vector<Member> sequence = gen.Sequence();
     for (size_t i = 0; i < sequence.size(); i++) {
       const Member& m = sequence[i];
-      SCOPED_TRACE(testing::Message() << "seed " << seed << " case " << cases << " member " << i
-                                      << " packed " << m.packed.size() << " size " << m.unpSize
-                                      << (m.solid ? " solid" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << "seed " << seed << " case " << cases << " member " << i << " packed "
+                   << m.packed.size() << " size " << m.unpSize << (m.solid ? " solid" : ""));
       Bytes out(m.capacity);
       unsigned int result = RunMember(m.packed, m.unpSize, m.solid, m.wanted, out);
       ref.Unpack(m.packed, m.unpSize, m.solid, m.wanted && m.capacity > 0, m.capacity);

@@ -132,12 +132,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Lengths are taken modulo 16: 17 is 1.
         LookupCase{"LengthMod16", {17, 2, 2}, "0", 0, 1},
         // Codes longer than the direct-lookup width are searched; both must agree.
-        LookupCase{"TenBits", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15},
-                   "1111111110", 9, 10},
-        LookupCase{"ElevenBits", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15},
-                   "11111111110", 10, 11},
-        LookupCase{"FifteenBitsLast", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15},
-                   "111111111111111", 15, 15},
+        LookupCase{"TenBits",
+                   {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15},
+                   "1111111110",
+                   9,
+                   10},
+        LookupCase{"ElevenBits",
+                   {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15},
+                   "11111111110",
+                   10,
+                   11},
+        LookupCase{"FifteenBitsLast",
+                   {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15},
+                   "111111111111111",
+                   15,
+                   15},
         // An incomplete set: a code past the last one assigned reads 15 bits and gives
         // the first sorted symbol.
         LookupCase{"IncompleteAssigned", {0, 2}, "00", 1, 2},
@@ -193,7 +202,7 @@ TEST(CodeLengths, ZeroRunsAreCutAtTheEndOfTheDefinition) {
   BitWriter w;
   w.Put(0, 2);
   PutCodeLengthCode(w);
-  w.Put(9, 5);             // literal 0: 9 bits
+  w.Put(9, 5);                  // literal 0: 9 bits
   w.Put(18, 5), w.Put(127, 7);  // 138 zeros
   w.Put(18, 5), w.Put(127, 7);  // 138 zeros
   w.Put(18, 5), w.Put(127, 7);  // 138 more would pass 374: cut at 97
@@ -289,22 +298,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Far distances lengthen a match: long ones by 1 from 0x2000 and by 2 from
         // 0x40000; repeated ones also by 1 from 0x101. The window beyond what was
         // decoded is cleared, so these copies give zeros.
-        LzCase{"LongAt0x1FFF", [](LzStream& s) { s.Text("x"), s.Long(3, 0x1FFF), s.Text("y"); },
-               5, "x" + std::string(3, '\0') + "y"},
-        LzCase{"LongAt0x2000", [](LzStream& s) { s.Text("x"), s.Long(3, 0x2000), s.Text("y"); },
-               6, "x" + std::string(4, '\0') + "y"},
-        LzCase{"LongAt0x40000",
-               [](LzStream& s) { s.Text("x"), s.Long(3, 0x40000), s.Text("y"); }, 7,
-               "x" + std::string(5, '\0') + "y"},
-        LzCase{"RepeatAt0x100",
-               [](LzStream& s) { s.Text("x"), s.Long(3, 0x100), s.Repeat(1, 2), s.Text("y"); },
+        LzCase{"LongAt0x1FFF", [](LzStream& s) { s.Text("x"), s.Long(3, 0x1FFF), s.Text("y"); }, 5,
+               "x" + std::string(3, '\0') + "y"},
+        LzCase{"LongAt0x2000", [](LzStream& s) { s.Text("x"), s.Long(3, 0x2000), s.Text("y"); }, 6,
+               "x" + std::string(4, '\0') + "y"},
+        LzCase{"LongAt0x40000", [](LzStream& s) { s.Text("x"), s.Long(3, 0x40000), s.Text("y"); },
                7, "x" + std::string(5, '\0') + "y"},
+        LzCase{"RepeatAt0x100",
+               [](LzStream& s) { s.Text("x"), s.Long(3, 0x100), s.Repeat(1, 2), s.Text("y"); }, 7,
+               "x" + std::string(5, '\0') + "y"},
         LzCase{"RepeatAt0x101",
-               [](LzStream& s) { s.Text("x"), s.Long(3, 0x101), s.Repeat(1, 2), s.Text("y"); },
-               8, "x" + std::string(6, '\0') + "y"},
+               [](LzStream& s) { s.Text("x"), s.Long(3, 0x101), s.Repeat(1, 2), s.Text("y"); }, 8,
+               "x" + std::string(6, '\0') + "y"},
         LzCase{"RepeatAt0x2000",
-               [](LzStream& s) { s.Text("x"), s.Long(3, 0x2000), s.Repeat(1, 2), s.Text("y"); },
-               10, "x" + std::string(8, '\0') + "y"},
+               [](LzStream& s) { s.Text("x"), s.Long(3, 0x2000), s.Repeat(1, 2), s.Text("y"); }, 10,
+               "x" + std::string(8, '\0') + "y"},
         LzCase{"RepeatAt0x40000",
                [](LzStream& s) { s.Text("x"), s.Long(3, 0x40000), s.Repeat(1, 2), s.Text("y"); },
                12, "x" + std::string(10, '\0') + "y"},
@@ -332,8 +340,8 @@ TEST(Window, MemberLargerThanTheWindowWraps) {
   Bytes packed = s.Done();
   EXPECT_TRUE(Decode(packed, size) == expected);
 
-  // Cut 10 bytes short, inside the last match: the last chunk overshoots and is dropped; the first one, flushed
-  // when fewer than 270 positions were left before the ring's end, stays.
+  // Cut 10 bytes short, inside the last match: the last chunk overshoots and is dropped; the first
+  // one, flushed when fewer than 270 positions were left before the ring's end, stays.
   Bytes dest(size - 10);
   unsigned int n = RunMember(packed, size - 10, false, true, dest);
   EXPECT_GT(n, kUnpackWindowSize - 270);
@@ -405,7 +413,8 @@ TEST(Audio, TwoChannelsAlternateAndWeightsMoveOneStep) {
     EXPECT_EQ(audioChannels[c].sampleCount, 32u);
     int moved = 0;
     const AudioChannel& v = audioChannels[c];
-    for (int weight : {v.weight1, v.weight2, v.weight3, v.weight4, v.weight5}) moved += std::abs(weight);
+    for (int weight : {v.weight1, v.weight2, v.weight3, v.weight4, v.weight5})
+      moved += std::abs(weight);
     EXPECT_LE(moved, 1) << "channel " << c;
   }
   EXPECT_EQ(audioChannel, 0u);
