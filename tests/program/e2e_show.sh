@@ -91,7 +91,11 @@ if start "$work/show"; then
       fail "the dialog is still there"
     started=$(date +%s.%N)
     sleep 4
-    xdotool windowfocus "$show"
+    # No window manager: the keyboard goes where the focus was put, or else to the
+    # window under the pointer; both point at the display window.
+    xdotool mousemove --window "$show" 320 240
+    xdotool windowfocus --sync "$show"
+    sleep 0.2
     xdotool key Escape
     pressed=$(date +%s.%N)
     wait_end "$pid" 20 || fail "still running 2 s after Escape"
@@ -128,7 +132,9 @@ echo "== fullscreen mode the display lacks, Yes, then the display window's close
 if start "$work/show"; then
   click 100 $MODE640_Y
   if question=$(find_window "morvane by ketrilo" 100); then
-    xdotool windowfocus "$question"
+    xdotool mousemove --window "$question" 20 20
+    xdotool windowfocus --sync "$question"
+    sleep 0.2
     xdotool key Return
     if show=$(find_window "^zuvaz, ivavuv, ariva\\.\\.\\.$" 100); then
       sleep 1
@@ -147,7 +153,9 @@ echo "== missing party.dat"
 if start "$work/nothing"; then
   click 100 $WINDOWED_Y
   if box=$(find_window "^ERROR" 100); then
-    xdotool windowfocus "$box"
+    xdotool mousemove --window "$box" 20 20
+    xdotool windowfocus --sync "$box"
+    sleep 0.2
     xdotool key Return
     wait_end "$pid" 20 || fail "missing archive: still running"
     [ "$status" != 0 ] || fail "missing archive: status 0"
@@ -160,4 +168,5 @@ fi
 exit $failures
 INNER
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/cases.sh" "$vex" "$wmclose" "$work"
+# -noreset: the server must not restart between cases, when the last program left.
+xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$work/cases.sh" "$vex" "$wmclose" "$work"
