@@ -187,10 +187,12 @@ int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& soun
   std::atexit(RemoveTempFiles);
   FILE* soundFile = std::fopen(soundPath.c_str(), "wb");
   if (!soundFile) Fail("cannot write %s: %s", soundPath.c_str(), std::strerror(errno));
+  // The fastest x264 preset: encoding runs beside the renderer on the other
+  // core, and with "veryfast" it took as much CPU time as the rendering.
   char command[4096];
   std::snprintf(command, sizeof command,
                 "ffmpeg -nostdin -y -loglevel error -f rawvideo -pix_fmt rgba -s %dx%d -r %d -i - "
-                "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p %s",
+                "-c:v libx264 -preset ultrafast -crf 18 -pix_fmt yuv420p %s",
                 o.width, o.height, o.fps, Quoted(picturePath).c_str());
   FILE* ffmpeg = popen(command, "w");
   if (!ffmpeg) Fail("cannot start ffmpeg");
