@@ -27,7 +27,7 @@ const int kJumpStarts[kScene2Jumps] = {5404880, 5493100, 5566668, 5758560, 58779
                                        5920524, 6311288, 6353028, 6142580};
 
 constexpr double kJumpTicks = 20;      // model ticks added by a jump, per frame tick
-constexpr float kModelTimeScale = 6.5f; // model ticks per keyframe
+constexpr double kModelTimeScale = 6.5;  // model ticks per keyframe (divided in double)
 
 void FirstFrame() {
   modelTime = 0;
@@ -47,13 +47,13 @@ void DrawModelPasses() {
   LoadIdentityOf(GL_MODELVIEW);
 
   glEnable(GL_DEPTH_TEST);
-  DrawModel(&scene2Model, scene2ModelTime / kModelTimeScale);
+  DrawModel(&scene2Model, static_cast<float>(scene2ModelTime / kModelTimeScale));
 
   modelLineMode = 1;
   glDisable(GL_DEPTH_TEST);
   glColor3f(0, 0, 0);
   glLoadIdentity();  // the camera again, not on top of itself: lines over the solid
-  DrawModel(&scene2Model, scene2ModelTime / kModelTimeScale);
+  DrawModel(&scene2Model, static_cast<float>(scene2ModelTime / kModelTimeScale));
 
   modelLineMode = 0;
   glDisable(GL_DEPTH_TEST);
