@@ -129,6 +129,7 @@ struct LevelParams {
   int chainDepth;  // hash chain links followed per position
   int niceLength;  // a match this long ends the search and the search inside it
   bool lazy;       // look one byte ahead before taking a match
+  bool optimal;    // cheapest path through every way to code the block (lazy is then unused)
 };
 LevelParams ParamsForLevel(int level);
 

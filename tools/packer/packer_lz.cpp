@@ -15,19 +15,22 @@
 namespace packer {
 
 LevelParams ParamsForLevel(int level) {
-  // A second parse pass priced with the first pass's counts was tried and lost (0.4% larger
-  // and 30% slower on text and pictures): the counts of the blocks before price better.
+  // Levels 1..5 parse lazily, 6..9 take the cheapest path. Measured on generated text,
+  // pictures and model files (2.9 MB): level 5 lazy 1,074,295 bytes; the cheapest path with the
+  // same search 4.9% smaller at 2.5 times the time, with a third of the search (level 6) 2.6%
+  // smaller at 1.4 times. A second lazy pass priced with the first pass's counts lost (0.4%
+  // larger, 30% slower): the counts of the blocks before price better.
   static const LevelParams kLevels[10] = {
-      {4, 16, false},    // 0: unused (clamped to 1)
-      {4, 16, false},    // 1
-      {8, 24, false},    // 2
-      {12, 32, true},    // 3
-      {24, 64, true},    // 4
-      {48, 128, true},   // 5
-      {96, 192, true},   // 6
-      {160, 260, true},  // 7
-      {256, 260, true},  // 8
-      {512, 260, true},  // 9
+      {4, 16, false, false},   // 0: unused (clamped to 1)
+      {4, 16, false, false},   // 1
+      {8, 24, false, false},   // 2
+      {12, 32, true, false},   // 3
+      {24, 64, true, false},   // 4
+      {48, 128, true, false},  // 5
+      {16, 64, true, true},    // 6
+      {32, 96, true, true},    // 7
+      {48, 128, true, true},   // 8
+      {128, 258, true, true},  // 9
   };
 
   return kLevels[std::clamp(level, 1, 9)];
@@ -308,12 +311,153 @@ void Count(const Token& t, LzBlock* out) {
 
 }  // namespace
 
+// ---- Optimal parse ----
+//
+// Forward over the block: every position reached keeps its cheapest cost so far, the step that
+// reached it and the reader's match history on that cheapest path (recent-distance codes are
+// only valid against that history). From each position every way on is priced: a literal, the
+// previous match again, the recent distances and the long matches at every length up to the
+// longest, and the short-distance pair. A match of the nice length or more is taken as it is
+// and the positions inside it are not expanded, which keeps long runs linear.
+
+namespace {
+
+struct Node {
+  uint32_t cost;
+  uint32_t prev;  // position (in the block) the step came from
+  Token token;
+  MatchHistory history;
+};
+
+constexpr uint32_t kUnreached = 0xFFFFFFFF;
+
+struct Relaxer {
+  std::vector<Node>* nodes;
+  size_t i;
+  uint32_t base;
+  const MatchHistory* history;
+  void Step(size_t j, uint32_t cost, const Token& t, uint32_t length, uint32_t distance) {
+    Node& n = (*nodes)[j];
+    uint32_t c = base + cost;
+    if (c >= n.cost) return;
+    n.cost = c;
+    n.prev = uint32_t(i);
+    n.token = t;
+    n.history = *history;
+    if (length > 1) n.history.Push(length, distance);
+  }
+};
+
+}  // namespace
+
+static void ParseOptimal(const uint8_t* buf, size_t from, size_t to, MatchFinder& finder,
+                         const MatchHistory& history, const LzPrices& prices,
+                         const LevelParams& params, LzBlock* out) {
+  const size_t n = to - from;
+  std::vector<Node> nodes(n + 1);
+  for (Node& node : nodes) node.cost = kUnreached;
+  nodes[0].cost = 0;
+  nodes[0].history = history;
+  auto price = [&](int sym) { return uint32_t(prices.symbol[sym]); };
+  size_t skipUntil = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (nodes[i].cost == kUnreached) continue;
+    size_t pos = from + i;
+    const MatchHistory h = nodes[i].history;
+    Relaxer r{&nodes, i, nodes[i].cost, &h};
+    const uint8_t* b = buf + pos;
+    int room = int(std::min<size_t>(kMaxMatch, n - i));
+    size_t avail = std::min<size_t>(pos, kMaxDistance);
+    if (i < skipUntil) continue;  // inside a nice match
+    int count = 0;
+    const MatchFinder::Candidate* c = finder.CandidatesAt(pos, &count);
+
+    // A match of the nice length ends the choice: it is taken whole, coded at its own distance
+    // or at a recent one, and the positions inside it are not expanded.
+    bool nice =
+        count > 0 && c[count - 1].length >= params.niceLength && c[count - 1].distance <= avail;
+    if (!nice) r.Step(i + 1, price(b[0]), Token{b[0], kNoSub, 0, 0}, 1, 0);
+    if (room < 2) continue;
+
+    if (h.lastLength >= 2 && h.lastDistance > 0 && h.lastDistance <= avail &&
+        int(h.lastLength) <= room &&
+        MatchLength(b - h.lastDistance, b, h.lastLength) == int(h.lastLength))
+      r.Step(i + h.lastLength, price(kSymbolRepeatLast), Token{kSymbolRepeatLast, kNoSub, 0, 0},
+             h.lastLength, h.lastDistance);
+
+    for (int k = 1; k <= 4; k++) {
+      uint32_t d = h.Recent(k);
+      if (d == 0 || d > avail) continue;
+      int bonus = RecentBonus(d);
+      int len = MatchLength(b - d, b, std::min(room, 257 + bonus));
+      uint32_t sym = price(kSymbolRepeatLast + k);
+      for (int l = nice ? len : 2 + bonus; l <= len && l >= 2 + bonus; l++) {
+        int ls = LengthSlot(l - bonus - 2);
+        Token t{uint16_t(kSymbolRepeatLast + k), uint8_t(ls), 0,
+                uint16_t(l - bonus - 2 - lengthBase[ls])};
+        r.Step(i + l, sym + price(kLiteralSymbols + kDistanceSymbols + ls) + 16 * lengthBits[ls], t,
+               l, d);
+      }
+    }
+
+    if (nice) {
+      uint32_t d = c[count - 1].distance;
+      int bonus = LongBonus(d);
+      int len = std::min<int>({c[count - 1].length, room, 258 + bonus});
+      int ls = LengthSlot(len - bonus - 3), ds = DistanceSlot(d - 1);
+      Token t{uint16_t(kSymbolMatchFirst + ls), uint8_t(ds),
+              uint8_t(len - bonus - 3 - lengthBase[ls]), uint16_t(d - 1 - distBase[ds])};
+      r.Step(i + len,
+             price(t.sym) + 16 * lengthBits[ls] + price(kLiteralSymbols + ds) + 16 * distBits[ds],
+             t, len, d);
+      skipUntil = i + len;
+      continue;
+    }
+
+    uint32_t sd = finder.ShortDistanceAt(pos);
+    if (sd > 0 && sd <= avail) {
+      int ss = ShortDistanceSlot(sd - 1);
+      Token t{uint16_t(kSymbolShortFirst + ss), kNoSub, uint8_t(sd - 1 - shortDistBase[ss]), 0};
+      r.Step(i + 2, price(t.sym) + 16 * shortDistBits[ss], t, 2, sd);
+    }
+
+    int shorter = 2;
+    for (int k = 0; k < count; k++) {
+      uint32_t d = c[k].distance;
+      if (d > avail) continue;
+      int bonus = LongBonus(d);
+      int maxLen = std::min<int>({c[k].length, room, 258 + bonus});
+      int ds = DistanceSlot(d - 1);
+      uint32_t distCost = price(kLiteralSymbols + ds) + 16 * distBits[ds];
+      for (int l = std::max(shorter + 1, 3 + bonus); l <= maxLen; l++) {
+        int ls = LengthSlot(l - bonus - 3);
+        Token t{uint16_t(kSymbolMatchFirst + ls), uint8_t(ds),
+                uint8_t(l - bonus - 3 - lengthBase[ls]), uint16_t(d - 1 - distBase[ds])};
+        r.Step(i + l, price(t.sym) + 16 * lengthBits[ls] + distCost, t, l, d);
+      }
+      shorter = std::max(shorter, maxLen);
+    }
+  }
+  std::vector<uint32_t> path;
+  for (size_t j = n; j > 0; j = nodes[j].prev) path.push_back(uint32_t(j));
+  for (size_t k = path.size(); k-- > 0;) {
+    const Token& t = nodes[path[k]].token;
+    out->tokens.push_back(t);
+    Count(t, out);
+  }
+  out->history = nodes[n].history;
+}
+
 void ParseLzBlock(const uint8_t* buf, size_t from, size_t to, MatchFinder& finder,
                   const MatchHistory& history, const LzPrices& prices, const LevelParams& params,
                   LzBlock* out) {
   out->tokens.clear();
   std::memset(out->counts, 0, sizeof out->counts);
   out->extraBits = 0;
+  if (params.optimal) {
+    ParseOptimal(buf, from, to, finder, history, prices, params, out);
+    return;
+  }
   std::vector<uint32_t> literalSum(to - from + 1);
   literalSum[0] = 0;
   for (size_t i = from; i < to; i++)
