@@ -17,6 +17,10 @@ int RunProgram() {
 // Messages first; with none pending, a frame (unless minimised) and a swap on every
 // pass. Escape is looked at whether or not a frame was drawn.
 int RunFrameLoop(MSG* msg) {
+  // Escape went down since the last idle pass. A tap shorter than a frame queues its
+  // key-up behind its key-down, and both are served before the next idle pass: the
+  // key's state alone would have forgotten the tap by then.
+  bool escapePressed = false;
   for (;;) {
     if (PeekMessageA(msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg->message == WM_QUIT) {
@@ -25,10 +29,11 @@ int RunFrameLoop(MSG* msg) {
       }
       TranslateMessage(msg);
       DispatchMessageA(msg);
+      if (keys[kVkEscape]) escapePressed = true;
       continue;
     }
     if (windowActive && RenderFrame() == 0) break;  // the end of the timeline: no swap
-    if (keys[kVkEscape]) break;
+    if (keys[kVkEscape] || escapePressed) break;
     SwapBuffers(deviceContext);
   }
   clockRunning.store(0, std::memory_order_relaxed);

@@ -548,6 +548,21 @@ TEST_F(Shell, FrameLoopEscapeHeldAtStartDrawsOneFrameWithoutSwap) {
   EXPECT_EQ(Count("DestroyWindow"), 1);
 }
 
+// Regression: a tap of Escape whose key-up arrives before the next idle pass (a slow
+// frame) was lost, and the show went on.
+TEST_F(Shell, FrameLoopEscapeTapShorterThanAFrameStillEnds) {
+  OpenWindowed();
+  fake.input.push_back(Event(mainWindow, InputEvent::kKeyDown, 0, 0, kVkEscape));
+  fake.input.push_back(Event(mainWindow, InputEvent::kKeyUp, 0, 0, kVkEscape));
+  renderAnswers = {1, 1, 0};
+  MSG msg = {};
+  EXPECT_EQ(RunFrameLoop(&msg), 0);
+  EXPECT_EQ(renderCalls, 1);
+  EXPECT_EQ(fake.swaps, 0);
+  EXPECT_EQ(keys[kVkEscape], 0);
+  EXPECT_EQ(clockRunning.load(), 0);
+}
+
 TEST_F(Shell, FrameLoopEndOfTimelineIsNotSwapped) {
   OpenWindowed();
   renderAnswers = {1, 1, 1, 0};
