@@ -7,10 +7,10 @@
 #include "scenes/scenes.h"
 #include "timeline/timeline.h"
 
-ModelData scene2Model;            // the scene's model
-float scene2ModelTime;            // animation clock of the model
-bool scene2FirstFrame = true;     // true until the scene's first frame ran
-bool jumpPending[kScene2Jumps];   // armed by the first frame, one per jump
+ModelData scene2Model;           // the scene's model
+float scene2ModelTime;           // animation clock of the model
+bool scene2FirstFrame = true;    // true until the scene's first frame ran
+bool jumpPending[kScene2Jumps];  // armed by the first frame, one per jump
 
 namespace {
 
@@ -26,7 +26,7 @@ const int kBlinkStarts[] = {5404880, 5493100, 5566668, 5758560, 5877904,
 const int kJumpStarts[kScene2Jumps] = {5404880, 5493100, 5566668, 5758560, 5877904,
                                        5920524, 6311288, 6353028, 6142580};
 
-constexpr double kJumpTicks = 20;      // model ticks added by a jump, per frame tick
+constexpr double kJumpTicks = 20;        // model ticks added by a jump, per frame tick
 constexpr double kModelTimeScale = 6.5;  // model ticks per keyframe (divided in double)
 
 void FirstFrame() {

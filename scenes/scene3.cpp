@@ -12,8 +12,8 @@ float propellerAngle;   // degrees
 
 namespace {
 
-constexpr float kModelTimeScale = 3;      // model ticks per keyframe
-constexpr double kPropellerRate = -10;    // degrees per tick, clockwise on screen
+constexpr float kModelTimeScale = 3;    // model ticks per keyframe
+constexpr double kPropellerRate = -10;  // degrees per tick, clockwise on screen
 
 }  // namespace
 

@@ -38,14 +38,12 @@ struct Beat {
   int modelBeat;  // -1: no model beat
 };
 const Beat kBeats[] = {
-    {9626384, true, 0},    {9714160, true, 1},   {9790676, true, 2},
-    {9838048, true, 3},    {9890824, true, 4},   {9980896, false, 5},
-    {10070884, true, 6},   {10144028, true, 7},  {10180136, true, 8},
-    {10242840, true, 9},   {10336292, true, 10}, {10425040, true, 11},
-    {10480404, true, 12},  {10537340, true, 13}, {10591136, true, 14},
-    {10684964, true, 15},  {10777560, true, 16}, {10842388, true, -1},
-    {10890432, true, -1},  {10939556, true, -1}, {11046560, true, -1},
-    {16134948, true, -1},
+    {9626384, true, 0},   {9714160, true, 1},   {9790676, true, 2},   {9838048, true, 3},
+    {9890824, true, 4},   {9980896, false, 5},  {10070884, true, 6},  {10144028, true, 7},
+    {10180136, true, 8},  {10242840, true, 9},  {10336292, true, 10}, {10425040, true, 11},
+    {10480404, true, 12}, {10537340, true, 13}, {10591136, true, 14}, {10684964, true, 15},
+    {10777560, true, 16}, {10842388, true, -1}, {10890432, true, -1}, {10939556, true, -1},
+    {11046560, true, -1}, {16134948, true, -1},
 };
 
 // Positions where layers come and go.
@@ -69,9 +67,9 @@ struct Strip {
   int slot;
 };
 const Strip kStrips[] = {
-    {1.0, 450, 940, 300, 250, 256, 32, 30}, {1.7, 550, 940, 300, 220, 256, 32, 31},
-    {2.0, 400, 940, 300, 235, 256, 32, 32}, {1.5, 400, 940, 300, 260, 256, 32, 33},
-    {2.5, 500, 940, 300, 270, 256, 32, 33}, {3.5, 300, 940, 300, 240, 300, 37.5f, 34},
+    {1.0, 450, 940, 300, 250, 256, 32, 30},    {1.7, 550, 940, 300, 220, 256, 32, 31},
+    {2.0, 400, 940, 300, 235, 256, 32, 32},    {1.5, 400, 940, 300, 260, 256, 32, 33},
+    {2.5, 500, 940, 300, 270, 256, 32, 33},    {3.5, 300, 940, 300, 240, 300, 37.5f, 34},
     {1.0, 300, 940, 300, 270, 300, 37.5f, 30}, {1.5, 300, 940, 300, 250, 320, 40, 31},
     {4.0, 0, 1152, 512, 210, 512, 64, 30},
 };
@@ -153,7 +151,8 @@ void DrawWipe(float ticks) {
   spriteRect.w = kWipeTile;
   spriteRect.h = kWipeTile;
   spriteRect.alpha = 1.0f;
-  const int k = std::max(0, TruncToInt(wipeStep));  // never below 0; the clamp only guards the slot table
+  const int k =
+      std::max(0, TruncToInt(wipeStep));  // never below 0; the clamp only guards the slot table
   if (k >= kWipeSteps) {
     DrawColorRect(1.0f, 0);
   } else {

@@ -12,11 +12,11 @@
 #include "scenes/scenes.h"
 #include "timeline/timeline.h"
 
-ModelData demoModel;         // the scene's model
-bool scene5Started = true;   // true until the scene's first frame ran
-float greetsSize[2];         // width, height of the greetings picture
-float endCaptionFade;        // opacity of the closing caption
-float blackoutFade;          // opacity of the final blackout
+ModelData demoModel;        // the scene's model
+bool scene5Started = true;  // true until the scene's first frame ran
+float greetsSize[2];        // width, height of the greetings picture
+float endCaptionFade;       // opacity of the closing caption
+float blackoutFade;         // opacity of the final blackout
 
 namespace {
 
@@ -28,9 +28,9 @@ struct Credit {
   int shadowSlot, slot;
 };
 const Credit kCredits[] = {
-    {19890936, 386, 2, 384, 0, 256, 64, 51, 49},     // upper right
-    {19514176, 2, 352, 0, 354, 256, 128, 52, 50},    // lower left
-    {20225184, 162, 2, 161, 0, 256, 32, 4, 1},       // top centre
+    {19890936, 386, 2, 384, 0, 256, 64, 51, 49},   // upper right
+    {19514176, 2, 352, 0, 354, 256, 128, 52, 50},  // lower left
+    {20225184, 162, 2, 161, 0, 256, 32, 4, 1},     // top centre
 };
 
 // Sizes of the greetings picture by position (from inclusive, below
@@ -40,28 +40,23 @@ struct GreetsPulse {
   float w, h;
 };
 const GreetsPulse kGreetsPulses[] = {
-    {26664244, 26736388, 200, 200}, {26736388, 26796288, 256, 256},
-    {26796288, 26898956, 156, 156}, {26898956, 27005520, 226, 226},
-    {27005520, 27083156, 256, 256}, {27083156, 27115804, 106, 106},
-    {27115804, 27193084, 226, 226}, {27193084, 27278576, 126, 126},
-    {27278576, 27366816, 246, 246}, {27366816, 27439944, 186, 106},
-    {27439944, 27471748, 106, 196}, {27471748, 27633708, 226, 226},
-    {27633708, 27707816, 206, 126}, {27707816, 27790132, 126, 206},
-    {27790132, 27822672, 126, 126}, {27822672, 27888896, 200, 200},
-    {27888896, 27981728, 226, 226}, {27981728, 28075788, 106, 106},
-    {28075788, 28118916, 156, 156}, {28118916, 28208916, 176, 176},
-    {28208916, 28324976, 246, 246}, {28324976, 28420280, 136, 136},
-    {28420280, 28462832, 166, 166}, {28462832, 28571348, 186, 186},
-    {28571348, 28690372, 246, 246}, {28690372, 28770352, 106, 56},
-    {28770352, 28855272, 116, 226}, {28855272, 28885420, 246, 246},
-    {28885420, 28947908, 216, 216},
+    {26664244, 26736388, 200, 200}, {26736388, 26796288, 256, 256}, {26796288, 26898956, 156, 156},
+    {26898956, 27005520, 226, 226}, {27005520, 27083156, 256, 256}, {27083156, 27115804, 106, 106},
+    {27115804, 27193084, 226, 226}, {27193084, 27278576, 126, 126}, {27278576, 27366816, 246, 246},
+    {27366816, 27439944, 186, 106}, {27439944, 27471748, 106, 196}, {27471748, 27633708, 226, 226},
+    {27633708, 27707816, 206, 126}, {27707816, 27790132, 126, 206}, {27790132, 27822672, 126, 126},
+    {27822672, 27888896, 200, 200}, {27888896, 27981728, 226, 226}, {27981728, 28075788, 106, 106},
+    {28075788, 28118916, 156, 156}, {28118916, 28208916, 176, 176}, {28208916, 28324976, 246, 246},
+    {28324976, 28420280, 136, 136}, {28420280, 28462832, 166, 166}, {28462832, 28571348, 186, 186},
+    {28571348, 28690372, 246, 246}, {28690372, 28770352, 106, 56},  {28770352, 28855272, 116, 226},
+    {28855272, 28885420, 246, 246}, {28885420, 28947908, 216, 216},
 };
 
-constexpr int kGreetsAbove = 26555488;    // greetings shown after this position
-constexpr int kCaptionFrom = 29310988;    // caption and its veil from here
-constexpr int kBlackoutFrom = 29911772;   // blackout and volume steps from here
-constexpr double kFadeRate = 0.05;        // both fades, opacity per tick
-constexpr double kModelRate = 0.1111;     // keyframes per tick
+constexpr int kGreetsAbove = 26555488;   // greetings shown after this position
+constexpr int kCaptionFrom = 29310988;   // caption and its veil from here
+constexpr int kBlackoutFrom = 29911772;  // blackout and volume steps from here
+constexpr double kFadeRate = 0.05;       // both fades, opacity per tick
+constexpr double kModelRate = 0.1111;    // keyframes per tick
 
 void FirstFrame() {
   modelTime = 0;

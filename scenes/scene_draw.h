@@ -74,6 +74,4 @@ inline int CycleFrame(double counter, int n) {
 // True while pos lies in the 10,000-byte window that starts at start: the
 // length of every beat, blink and flash of the soundtrack.
 constexpr int kBeatWindow = 10000;
-inline bool InBeatWindow(int pos, int start) {
-  return pos >= start && pos - start < kBeatWindow;
-}
+inline bool InBeatWindow(int pos, int start) { return pos >= start && pos - start < kBeatWindow; }

@@ -39,14 +39,14 @@ void DrawScene5();  // credits, greetings pulse, caption, blackout, volume fade
 
 // Scene 1
 extern ModelData scene1Model;  // the scene's model
-extern float scene1Fade;       // opacity of the closing black wash, grows 0.02 per tick from 5,100,000
+extern float scene1Fade;  // opacity of the closing black wash, grows 0.02 per tick from 5,100,000
 
 // Scene 2
 constexpr int kScene2Jumps = 9;
-extern ModelData scene2Model;          // the scene's model
-extern float scene2ModelTime;          // animation clock of the model: ticks, plus 20 ticks' worth per jump
-extern bool scene2FirstFrame;          // true until the scene's first frame ran
-extern bool jumpPending[kScene2Jumps]; // one per beat jump; cleared when the jump is made
+extern ModelData scene2Model;  // the scene's model
+extern float scene2ModelTime;  // animation clock of the model: ticks, plus 20 ticks' worth per jump
+extern bool scene2FirstFrame;  // true until the scene's first frame ran
+extern bool jumpPending[kScene2Jumps];  // one per beat jump; cleared when the jump is made
 
 // Scene 3
 extern ModelData spiritModel;  // the scene's model

@@ -95,7 +95,7 @@ Bytes TgaHeader(int w, int h, int depth) {
   b[2] = depth == 8 ? 3 : 2;  // image type
   b[12] = w & 255;            // width, little-endian
   b[13] = w >> 8;
-  b[14] = h & 255;            // height
+  b[14] = h & 255;  // height
   b[15] = h >> 8;
   b[16] = static_cast<unsigned char>(depth);  // bits per pixel
   return b;
@@ -146,9 +146,18 @@ std::string MakeSoundtrack(int seconds, Bytes& mp3) {
   {
     std::ofstream f(wav, std::ios::binary);
     const uint32_t dataSize = frames * 4;
-    f.write("RIFF", 4); le32(f, 36 + dataSize); f.write("WAVEfmt ", 8);
-    le32(f, 16); le16(f, 1); le16(f, 2); le32(f, rate); le32(f, rate * 4); le16(f, 4); le16(f, 16);
-    f.write("data", 4); le32(f, dataSize);
+    f.write("RIFF", 4);
+    le32(f, 36 + dataSize);
+    f.write("WAVEfmt ", 8);
+    le32(f, 16);
+    le16(f, 1);
+    le16(f, 2);
+    le32(f, rate);
+    le32(f, rate * 4);
+    le16(f, 4);
+    le16(f, 16);
+    f.write("data", 4);
+    le32(f, dataSize);
     f.write(reinterpret_cast<const char*>(pcm.data()), dataSize);
   }
   const std::string cmd = "lame --quiet -b 96 --resample 44.1 " + wav + " " + out;
@@ -209,7 +218,8 @@ std::string WriteSceneArchive(const std::string& path, int soundSeconds) {
   std::vector<PackInput> members;
   for (const SlotPicture& p : kPictures) {
     const std::string name = p.name;
-    if (p.kind != Kind::kTint) members.push_back({"xxx\\" + name, FlatPicture(p.w, p.h, SlotColor(p.slot))});
+    if (p.kind != Kind::kTint)
+      members.push_back({"xxx\\" + name, FlatPicture(p.w, p.h, SlotColor(p.slot))});
     if (p.kind != Kind::kPlain) members.push_back({"xxx\\mask-" + name, Mask(p)});
   }
   const Bytes model = TestModel();
@@ -225,6 +235,7 @@ std::string WriteSceneArchive(const std::string& path, int soundSeconds) {
   const Bytes image = BuildArchive(members, PackOptions(), error);
   if (image.empty()) return error;
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  out.write(reinterpret_cast<const char*>(image.data()),
+            static_cast<std::streamsize>(image.size()));
   return out ? "" : "cannot write " + path;
 }

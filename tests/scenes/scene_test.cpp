@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
+#include "platform/bass.h"
 #include "platform/offscreen/offscreen.h"
 #include "scenes/scenes.h"
 #include "tests/scenes/scene_archive.h"
 #include "timeline/arena.h"
-#include "archive/archive.h"
-#include "platform/bass.h"
 #include "timeline/timeline.h"
 
 namespace {
@@ -30,7 +30,7 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kTolerance = 3;  // per channel: blending rounds on the way
 
-std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+std::vector<unsigned char> pixels(kWidth* kHeight * 4);
 int fullVolumePeak = 0;  // loudest sample of 50 ms of the test tone at volume 100
 
 // Loudest sample of the soundtrack's next 50 ms, as the audio layer hands it
@@ -95,7 +95,6 @@ Rgb PixelAt(int x, int y) {
   return {p[0], p[1], p[2]};
 }
 
-
 const Rgb kBlack = {0, 0, 0};
 const Rgb kWhite = {255, 255, 255};
 Rgb Slot(int s) { return SlotColor(s); }
@@ -121,7 +120,8 @@ struct FrameCase {
 void ExpectProbes(const std::vector<Probe>& probes) {
   for (const Probe& p : probes) {
     const Rgb got = PixelAt(p.x, p.y);
-    EXPECT_TRUE(std::abs(got.r - p.want.r) <= kTolerance && std::abs(got.g - p.want.g) <= kTolerance &&
+    EXPECT_TRUE(std::abs(got.r - p.want.r) <= kTolerance &&
+                std::abs(got.g - p.want.g) <= kTolerance &&
                 std::abs(got.b - p.want.b) <= kTolerance)
         << "at (" << p.x << ", " << p.y << ") got " << got.r << "," << got.g << "," << got.b
         << " want " << p.want.r << "," << p.want.g << "," << p.want.b;
@@ -149,25 +149,30 @@ TEST_F(Scenes, Scene1PictureSpansBlinksAndFade) {
   const Rgb bg = Mix(Slot(2), 0.7, kBlack);
   const Probe band{320, 100, kBlack}, middle{100, 300, bg};
   const float startTime = modelTime;
-  RunFrames(1, {
-      // First sequence: (64, 128, 512, 128); x 500 is in the masked quarter.
-      {"before the first picture", 2591515, 1, {band, middle, {100, 192, bg}, {500, 192, bg}}},
-      {"first picture's first position", 2591516, 1, {{100, 192, Slot(5)}, {500, 192, bg}}},
-      {"a later span", 3496040, 1, {{100, 192, Slot(9)}}},
-      {"last position of the last span", 3894119, 1, {{100, 192, Slot(5)}}},
-      {"gap between the sequences", 3894120, 1, {{100, 192, bg}}},
-      // Second sequence, with a blink over everything at each cut.
-      {"blink's first position", 3988164, 1, {{100, 192, kBlack}, {320, 300, kBlack}, {5, 470, kBlack}}},
-      {"blink's last position", 3998163, 1, {{100, 192, kBlack}, {320, 300, kBlack}}},
-      {"after the blink", 3998164, 1, {{100, 192, Slot(10)}, middle}},
-      {"second cut, own rectangle", 4162088, 1, {{200, 170, Slot(11)}, {100, 192, bg}}},
-      {"after the last span", 5090092, 1, {{200, 170, bg}, {100, 192, bg}}},
-      // Closing fade, 0.02 per tick from 0.
-      {"before the fade", 5099999, 25, {middle}},
-      {"fade starts at opacity 0", 5100000, 25, {middle}},
-      {"fade at 0.5", 5100001, 25, {{100, 300, Mix(kBlack, 0.5, bg)}}},
-      {"fade at 1.0", 5200000, 25, {{100, 300, kBlack}, {320, 240, kBlack}}},
-  });
+  RunFrames(
+      1,
+      {
+          // First sequence: (64, 128, 512, 128); x 500 is in the masked quarter.
+          {"before the first picture", 2591515, 1, {band, middle, {100, 192, bg}, {500, 192, bg}}},
+          {"first picture's first position", 2591516, 1, {{100, 192, Slot(5)}, {500, 192, bg}}},
+          {"a later span", 3496040, 1, {{100, 192, Slot(9)}}},
+          {"last position of the last span", 3894119, 1, {{100, 192, Slot(5)}}},
+          {"gap between the sequences", 3894120, 1, {{100, 192, bg}}},
+          // Second sequence, with a blink over everything at each cut.
+          {"blink's first position",
+           3988164,
+           1,
+           {{100, 192, kBlack}, {320, 300, kBlack}, {5, 470, kBlack}}},
+          {"blink's last position", 3998163, 1, {{100, 192, kBlack}, {320, 300, kBlack}}},
+          {"after the blink", 3998164, 1, {{100, 192, Slot(10)}, middle}},
+          {"second cut, own rectangle", 4162088, 1, {{200, 170, Slot(11)}, {100, 192, bg}}},
+          {"after the last span", 5090092, 1, {{200, 170, bg}, {100, 192, bg}}},
+          // Closing fade, 0.02 per tick from 0.
+          {"before the fade", 5099999, 25, {middle}},
+          {"fade starts at opacity 0", 5100000, 25, {middle}},
+          {"fade at 0.5", 5100001, 25, {{100, 300, Mix(kBlack, 0.5, bg)}}},
+          {"fade at 1.0", 5200000, 25, {{100, 300, kBlack}, {320, 240, kBlack}}},
+      });
   EXPECT_FLOAT_EQ(scene1Fade, 1.5f);
   EXPECT_FLOAT_EQ(modelTime - startTime, 10 * 1 + 4 * 25);
 }
@@ -177,7 +182,9 @@ TEST_F(Scenes, Scene1PictureSpansBlinksAndFade) {
 TEST_F(Scenes, Scene1ModelTwiceAtTwoSpeeds) {
   const Rgb bg = Mix(Slot(2), 0.7, kBlack);
   auto plus = [&bg](double copies) {
-    auto add = [copies](int under, int m) { return std::min(255, static_cast<int>(under + copies * 0.7 * m + 0.5)); };
+    auto add = [copies](int under, int m) {
+      return std::min(255, static_cast<int>(under + copies * 0.7 * m + 0.5));
+    };
     return Rgb{add(bg.r, kModelColor.r), add(bg.g, kModelColor.g), add(bg.b, kModelColor.b)};
   };
   const float saved = modelTime;
@@ -202,22 +209,33 @@ TEST_F(Scenes, Scene1ModelTwiceAtTwoSpeeds) {
 TEST_F(Scenes, Scene2BlinksAndOneShotJumps) {
   modelTime = 123;  // whatever scene 1 left: the first frame restarts it
   const Probe top{320, 40, Slot(13)}, bottom{100, 400, Slot(15)};
-  RunFrames(2, {{"first frame", 5386500, 1,
-                 {top, {100, 200, Slot(14)}, bottom, {600, 350, Slot(14)}, {600, 450, kBlack},
-                  {300, 200, kModelColor}, {340, 280, kModelColor}}}});
+  RunFrames(2, {{"first frame",
+                 5386500,
+                 1,
+                 {top,
+                  {100, 200, Slot(14)},
+                  bottom,
+                  {600, 350, Slot(14)},
+                  {600, 450, kBlack},
+                  {300, 200, kModelColor},
+                  {340, 280, kModelColor}}}});
   EXPECT_FLOAT_EQ(modelTime, 1);
   EXPECT_FLOAT_EQ(scene2ModelTime, 1);
   int lines = 0, solid = 0;
   for (int x = 250; x < 390; ++x) {
     const Rgb c = PixelAt(x, 240);
     lines += c.r + c.g + c.b < 20;
-    solid += std::abs(c.r - kModelColor.r) <= kTolerance && std::abs(c.g - kModelColor.g) <= kTolerance;
+    solid +=
+        std::abs(c.r - kModelColor.r) <= kTolerance && std::abs(c.g - kModelColor.g) <= kTolerance;
   }
   EXPECT_GE(lines, 1) << "black line pass over the solid model";
   EXPECT_LE(lines, 6);
   EXPECT_GE(solid, 120);
 
-  RunFrames(2, {{"blink with a jump: black under the bands", 5404880, 2, {top, {320, 200, kBlack}, {100, 200, kBlack}, bottom}}});
+  RunFrames(2, {{"blink with a jump: black under the bands",
+                 5404880,
+                 2,
+                 {top, {320, 200, kBlack}, {100, 200, kBlack}, bottom}}});
   EXPECT_FLOAT_EQ(scene2ModelTime, 1 + 2 + 2 * 20) << "normal advance plus the jump";
 
   RunFrames(2, {{"same window again: black, no second jump", 5404890, 2, {{320, 200, kBlack}}}});
@@ -232,7 +250,9 @@ TEST_F(Scenes, Scene2BlinksAndOneShotJumps) {
   EXPECT_FALSE(jumpPending[8]);
 
   RunFrames(2, {{"blink without a jump", 6245584, 1, {{320, 200, kBlack}}},
-                {"window's end; the model is past its last keyframe", 6255584, 1,
+                {"window's end; the model is past its last keyframe",
+                 6255584,
+                 1,
                  {{100, 200, Slot(14)}, {300, 200, Slot(14)}}}});
   EXPECT_FLOAT_EQ(scene2ModelTime, 69 + 2);
   EXPECT_FLOAT_EQ(modelTime, 1 + 2 + 2 + 3 + 1 + 1 + 1);
@@ -246,13 +266,13 @@ TEST_F(Scenes, Scene3PropellerTurnsWithTicks) {
   const float enteringTime = modelTime;
   const Probe bg{600, 100, Slot(16)}, hub{60, 420, Slot(20)};
   RunFrames(3, {
-      {"0 degrees", 6807176, 0, {bg, hub, {0, 340, Slot(19)}, {300, 300, Slot(18)}}},
-      {"drawn before it turns", 6900000, 18, {{0, 340, Slot(19)}}},
-      {"180 degrees", 6910000, 0, {hub, {0, 340, Slot(18)}}},
-      {"no ticks, no motion", 6920000, 0, {{0, 340, Slot(18)}}},
-      {"a full turn after 36 ticks", 6930000, 18, {{0, 340, Slot(18)}}},
-      {"back at the start", 6940000, 0, {{0, 340, Slot(19)}}},
-  });
+                   {"0 degrees", 6807176, 0, {bg, hub, {0, 340, Slot(19)}, {300, 300, Slot(18)}}},
+                   {"drawn before it turns", 6900000, 18, {{0, 340, Slot(19)}}},
+                   {"180 degrees", 6910000, 0, {hub, {0, 340, Slot(18)}}},
+                   {"no ticks, no motion", 6920000, 0, {{0, 340, Slot(18)}}},
+                   {"a full turn after 36 ticks", 6930000, 18, {{0, 340, Slot(18)}}},
+                   {"back at the start", 6940000, 0, {{0, 340, Slot(19)}}},
+               });
   EXPECT_FLOAT_EQ(propellerAngle, -360);
   EXPECT_FLOAT_EQ(modelTime, enteringTime + 36) << "scene 3 goes on from scene 2's clock";
 
@@ -274,11 +294,17 @@ TEST_F(Scenes, Scene3PropellerTurnsWithTicks) {
 TEST_F(Scenes, Scene4StripsFlashesAndBeats) {
   const Rgb bg = Slot(21), strip = Mix(kWhite, 0.7, bg);
   RunFrames(4, {
-      // stripScroll 0: strip 1 at x 150, strip 9 off the screen at x -512.
-      {"first frame", 9599312, 0, {{10, 10, Slot(25)}, {153, 255, strip}, {147, 255, bg}, {2, 212, bg}}},
-      // The model takes the opacity the last strip left in the current colour.
-      {"before the first flash", 9626383, 0, {{153, 255, strip}, {320, 190, Mix(kModelColor, 0.7, bg)}}},
-  });
+                   // stripScroll 0: strip 1 at x 150, strip 9 off the screen at x -512.
+                   {"first frame",
+                    9599312,
+                    0,
+                    {{10, 10, Slot(25)}, {153, 255, strip}, {147, 255, bg}, {2, 212, bg}}},
+                   // The model takes the opacity the last strip left in the current colour.
+                   {"before the first flash",
+                    9626383,
+                    0,
+                    {{153, 255, strip}, {320, 190, Mix(kModelColor, 0.7, bg)}}},
+               });
   EXPECT_FLOAT_EQ(beatCount, 0);
 
   RunFrames(4, {{"flash and beat", 9626384, 0, {{153, 255, kWhite}, {320, 190, kModelColor}}}});
@@ -301,16 +327,21 @@ TEST_F(Scenes, Scene4StripsFlashesAndBeats) {
 
   // stripScroll 200: strip 1 at x 350, strip 9 at x 288 (800 mod 1152 - 512).
   stripScroll = 200;
-  RunFrames(4, {{"strips at scroll 200 (model no longer drawn)", 11000000, 0,
-                 {{353, 278, strip}, {347, 278, bg}, {291, 212, strip}, {285, 212, bg}, {153, 255, bg}}}});
+  RunFrames(
+      4,
+      {{"strips at scroll 200 (model no longer drawn)",
+        11000000,
+        0,
+        {{353, 278, strip}, {347, 278, bg}, {291, 212, strip}, {285, 212, bg}, {153, 255, bg}}}});
 }
 
 TEST_F(Scenes, Scene4LayersAndWipe) {
   const Rgb bg = Slot(21);
   // The first growing picture (350 - g, 140 - g/2, 2g + 128, g/2 + 32)
   // starts at opacity 0; the picture at the left (opaque x < 96) appears.
-  RunFrames(4, {{"growing picture at opacity 0", 10777560, 60, {{400, 150, bg}, {20, 250, Slot(35)}}},
-                {"opacity 0.3", 10777561, 0, {{400, 150, Mix(Slot(39), 0.3, bg)}}}});
+  RunFrames(4,
+            {{"growing picture at opacity 0", 10777560, 60, {{400, 150, bg}, {20, 250, Slot(35)}}},
+             {"opacity 0.3", 10777561, 0, {{400, 150, Mix(Slot(39), 0.3, bg)}}}});
   EXPECT_FLOAT_EQ(prizesGrow, 6);
 
   RunFrames(4, {{"flash after the model's last beat", 10842388, 0, {}}});
@@ -337,9 +368,13 @@ TEST_F(Scenes, Scene4LayersAndWipe) {
   cornerFrame = 0;
   RunFrames(4, {{"before the wipe", 17626943, 0, {{10, 10, Slot(25)}, {29, 10, Slot(25)}}}});
   wipeStep = 4.9f;
-  RunFrames(4, {{"wipe step 4.9", 17626944, 0, {{10, 10, kBlack}, {29, 10, Slot(25)}, {45, 10, kBlack}}}});
+  RunFrames(
+      4,
+      {{"wipe step 4.9", 17626944, 0, {{10, 10, kBlack}, {29, 10, Slot(25)}, {45, 10, kBlack}}}});
   wipeStep = 5.0f;
-  RunFrames(4, {{"wipe step 5.0", 17626945, 0, {{10, 10, kBlack}, {29, 10, kBlack}, {320, 300, kBlack}}}});
+  RunFrames(
+      4,
+      {{"wipe step 5.0", 17626945, 0, {{10, 10, kBlack}, {29, 10, kBlack}, {320, 300, kBlack}}}});
 }
 
 // ---- Scene 5 ----
@@ -348,23 +383,37 @@ TEST_F(Scenes, Scene5CreditsGreetingsCaptionAndVolume) {
   RunFrames(5, {{"first frame", 18126944, 1, {}}});
   EXPECT_FLOAT_EQ(modelTime, 0.1111f);
 
-  RunFrames(5, {{"model in the colour the last frame left: white", 19600000, 1,
+  RunFrames(5, {{"model in the colour the last frame left: white",
+                 19600000,
+                 1,
                  {{320, 240, kModelColor}, {100, 420, Slot(50)}, {500, 30, kBlack}}}});
   modelTime = kModelLastFrame + 1;  // out of the way of the pictures below
-  RunFrames(5, {
-      {"lower-left credit only", 19600000, 1, {{100, 420, Slot(50)}, {500, 30, kBlack}, {320, 240, kBlack}}},
-      {"upper-right threshold is exclusive", 19890936, 1, {{500, 30, kBlack}}},
-      {"upper-right credit joins", 19900000, 1, {{500, 30, Slot(49)}, {100, 420, Slot(50)}}},
-      {"top credit", 20225185, 1, {{300, 10, Slot(1)}}},
-      {"no greetings at the threshold", 26555488, 1, {{320, 240, kBlack}}},
-      {"greetings 256 x 256", 26555489, 1, {{320, 240, Slot(17)}, {195, 240, Slot(17)}, {189, 240, kBlack}}},
-      {"greetings pulse 200 x 200", 26664244, 1, {{225, 240, Slot(17)}, {215, 240, kBlack}}},
-      {"last pulse, 216 x 216", 28900000, 1, {{214, 240, Slot(17)}, {210, 240, kBlack}}},
-      {"after the last pulse it keeps its size", 28947908, 1, {{214, 240, Slot(17)}, {210, 240, kBlack}}},
-  });
+  RunFrames(
+      5, {
+             {"lower-left credit only",
+              19600000,
+              1,
+              {{100, 420, Slot(50)}, {500, 30, kBlack}, {320, 240, kBlack}}},
+             {"upper-right threshold is exclusive", 19890936, 1, {{500, 30, kBlack}}},
+             {"upper-right credit joins", 19900000, 1, {{500, 30, Slot(49)}, {100, 420, Slot(50)}}},
+             {"top credit", 20225185, 1, {{300, 10, Slot(1)}}},
+             {"no greetings at the threshold", 26555488, 1, {{320, 240, kBlack}}},
+             {"greetings 256 x 256",
+              26555489,
+              1,
+              {{320, 240, Slot(17)}, {195, 240, Slot(17)}, {189, 240, kBlack}}},
+             {"greetings pulse 200 x 200", 26664244, 1, {{225, 240, Slot(17)}, {215, 240, kBlack}}},
+             {"last pulse, 216 x 216", 28900000, 1, {{214, 240, Slot(17)}, {210, 240, kBlack}}},
+             {"after the last pulse it keeps its size",
+              28947908,
+              1,
+              {{214, 240, Slot(17)}, {210, 240, kBlack}}},
+         });
 
   // The caption's veil starts at opacity 0 and the caption at 0.05 per tick.
-  RunFrames(5, {{"caption", 29310988, 4, {{520, 450, Mix(Slot(53), 0.2, kBlack)}, {320, 240, Slot(17)}}}});
+  RunFrames(
+      5,
+      {{"caption", 29310988, 4, {{520, 450, Mix(Slot(53), 0.2, kBlack)}, {320, 240, Slot(17)}}}});
   EXPECT_FLOAT_EQ(endCaptionFade, 0.2f);
 
   // Volume: 100 - 25 per whole step of blackoutFade (after this frame's
@@ -374,7 +423,8 @@ TEST_F(Scenes, Scene5CreditsGreetingsCaptionAndVolume) {
     float fade;
     float ticks;
     int volume;
-  } steps[] = {{0.0f, 0, 100}, {0.99f, 0, 100}, {0.96f, 1, 75}, {3.99f, 0, 25}, {4.0f, 0, 0}, {9.0f, 0, 0}};
+  } steps[] = {{0.0f, 0, 100}, {0.99f, 0, 100}, {0.96f, 1, 75},
+               {3.99f, 0, 25}, {4.0f, 0, 0},    {9.0f, 0, 0}};
   for (const auto& s : steps) {
     SCOPED_TRACE(s.fade);
     blackoutFade = s.fade;

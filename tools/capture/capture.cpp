@@ -81,7 +81,8 @@ void ParsePositions(const char* list, Options& o) {
   size_t start = 0;
   while (true) {
     const size_t comma = all.find(',', start);
-    const std::string item = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string item =
+        all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     long long value;
     if (!ParseInt(item.c_str(), value)) Fail("bad position \"%s\" in --at", item.c_str());
     if (value >= kShowEndPos)
@@ -110,12 +111,13 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--video") {
       o.videoFile = value;
     } else if (arg == "--size") {
-      if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2 || o.width < 1 ||
-          o.height < 1 || o.width > 8192 || o.height > 8192)
+      if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2 || o.width < 1 || o.height < 1 ||
+          o.width > 8192 || o.height > 8192)
         Fail("bad size \"%s\" (expected WxH, at most 8192x8192)", value);
     } else if (arg == "--fps") {
       long long f;
-      if (!ParseInt(value, f) || f < 1 || f > 1000) Fail("bad frame rate \"%s\" (1 to 1000)", value);
+      if (!ParseInt(value, f) || f < 1 || f > 1000)
+        Fail("bad frame rate \"%s\" (1 to 1000)", value);
       o.fps = static_cast<int>(f);
     } else {
       Fail("unknown option %s (see --help)", arg.c_str());
@@ -131,11 +133,13 @@ Options ParseOptions(int argc, char** argv) {
 void PrepareOutDir(const std::string& dir) {
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) {
-    if (mkdir(dir.c_str(), 0777) != 0) Fail("cannot create folder %s: %s", dir.c_str(), std::strerror(errno));
+    if (mkdir(dir.c_str(), 0777) != 0)
+      Fail("cannot create folder %s: %s", dir.c_str(), std::strerror(errno));
   } else if (!S_ISDIR(st.st_mode)) {
     Fail("%s is not a folder", dir.c_str());
   }
-  if (access(dir.c_str(), W_OK) != 0) Fail("cannot write into %s: %s", dir.c_str(), std::strerror(errno));
+  if (access(dir.c_str(), W_OK) != 0)
+    Fail("cannot write into %s: %s", dir.c_str(), std::strerror(errno));
 }
 
 // Still frames: render from the start and write each requested position's
@@ -152,7 +156,8 @@ int CaptureStills(const Options& o, HeadlessClock& clock) {
       if (!read) OffscreenReadPixels(rgba.data());
       read = true;
       const std::string path = o.outDir + "/" + o.atText[i] + ".png";
-      if (!WritePng(path.c_str(), rgba.data(), o.width, o.height)) Fail("cannot write %s", path.c_str());
+      if (!WritePng(path.c_str(), rgba.data(), o.width, o.height))
+        Fail("cannot write %s", path.c_str());
       done[i] = true;
       --left;
     }
@@ -165,7 +170,8 @@ void ShowProgress(int frame, int frames, int pos, double seconds) {
   const double rate = seconds > 0 ? frame / seconds : 0;
   const double left = rate > 0 ? (frames - frame) / rate : 0;
   const int width = 30;
-  const int filled = frames > 0 ? static_cast<int>(static_cast<long long>(width) * frame / frames) : width;
+  const int filled =
+      frames > 0 ? static_cast<int>(static_cast<long long>(width) * frame / frames) : width;
   std::fprintf(stderr, "\r[%.*s%.*s] %d/%d frames  pos %d  %.1f fps  %d:%02d left ", filled,
                "##############################", width - filled, "..............................",
                frame, frames, pos, rate, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
@@ -182,7 +188,8 @@ std::string Quoted(const std::string& s) {
 // then, into another; then both are put together. The sound cannot go into
 // the same ffmpeg run without a second pipe that it would read at its own pace.
 int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& sound) {
-  const std::string picturePath = o.videoFile + ".picture.mkv", soundPath = o.videoFile + ".sound.raw";
+  const std::string picturePath = o.videoFile + ".picture.mkv",
+                    soundPath = o.videoFile + ".sound.raw";
   tempFiles = {picturePath, soundPath};
   std::atexit(RemoveTempFiles);
   FILE* soundFile = std::fopen(soundPath.c_str(), "wb");
@@ -209,7 +216,8 @@ int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& soun
          std::fwrite(pcm.data(), 1, pcm.size(), soundFile) == pcm.size();
     const int done = clock.frame();
     if (done % 30 == 0 || done == frames) {
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       ShowProgress(done, frames, clock.position(), seconds);
     }
   }
@@ -224,7 +232,8 @@ int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& soun
                 "-map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k -movflags +faststart -f mp4 %s",
                 Quoted(picturePath).c_str(), sound.rate, sound.channels, Quoted(soundPath).c_str(),
                 Quoted(o.videoFile).c_str());
-  if (std::system(command) != 0) Fail("ffmpeg could not put the sound into %s", o.videoFile.c_str());
+  if (std::system(command) != 0)
+    Fail("ffmpeg could not put the sound into %s", o.videoFile.c_str());
   return 0;
 }
 
@@ -241,7 +250,8 @@ int main(int argc, char** argv) {
     if (!probe) Fail("cannot write %s: %s", o.videoFile.c_str(), std::strerror(errno));
     std::fclose(probe);
   }
-  if (!OffscreenOpen(o.width, o.height)) Fail("cannot make an offscreen GL context of %dx%d", o.width, o.height);
+  if (!OffscreenOpen(o.width, o.height))
+    Fail("cannot make an offscreen GL context of %dx%d", o.width, o.height);
 
   const SoundFormat sound = StartShowHeadless();
   HeadlessClock clock(o.fps, sound);

@@ -59,7 +59,8 @@ SoundFormat StartShowHeadless() {
   BASS_ChannelSetPosition(musicChannel, kMusicStartPos);
   SoundFormat format = ProbeFormat(musicBuffer, size);
   // The stream's own byte rate is the one its positions count in.
-  if (musicChannel && StreamBytesPerSecond(musicChannel) != static_cast<unsigned int>(format.rate * format.FrameBytes()))
+  if (musicChannel && StreamBytesPerSecond(musicChannel) !=
+                          static_cast<unsigned int>(format.rate * format.FrameBytes()))
     format = SoundFormat();
   return format;
 }
@@ -82,8 +83,10 @@ int HeadlessClock::FrameCount() const {
   while (PositionOf(hi) < kShowEndPos) hi *= 2;
   while (lo < hi) {
     const long long mid = (lo + hi) / 2;
-    if (PositionOf(mid) < kShowEndPos) lo = mid + 1;
-    else hi = mid;
+    if (PositionOf(mid) < kShowEndPos)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return static_cast<int>(lo);
 }

@@ -46,7 +46,7 @@ class HeadlessClock {
   int position() const { return position_; }  // position of the last frame drawn
   int PositionOf(long long k) const;          // what frame k sees
   float TicksOf(long long k) const;
-  int FrameCount() const;                     // frames drawn before the show ends
+  int FrameCount() const;  // frames drawn before the show ends
 
  private:
   int fps_;
