@@ -136,6 +136,15 @@ void RunFrames(int scene, const std::vector<FrameCase>& cases) {
   }
 }
 
+// Two frames with frameTicks 0 at the same position draw the same picture:
+// nothing moves without the clock.
+void ExpectStillWithoutTicks(int scene, int pos) {
+  DrawFrame(scene, pos, 0);
+  const std::vector<unsigned char> first = pixels;
+  DrawFrame(scene, pos, 0);
+  EXPECT_TRUE(first == pixels) << "scene " << scene << " moved without ticks at " << pos;
+}
+
 class Scenes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartShow(); }
@@ -198,6 +207,8 @@ TEST_F(Scenes, Scene1ModelTwiceAtTwoSpeeds) {
     DrawFrame(1, 2000000, 0);
     ExpectProbes({{320, 240, plus(c.copies)}, {100, 300, bg}});
   }
+  modelTime = 21;
+  ExpectStillWithoutTicks(1, 2000000);
   modelTime = saved;
 }
 
@@ -432,6 +443,15 @@ TEST_F(Scenes, Scene5CreditsGreetingsCaptionAndVolume) {
     EXPECT_NEAR(VolumeHeard(), s.volume, 2);
   }
   ExpectProbes({{320, 240, kBlack}, {520, 450, kBlack}});
+
+  // Caption, blackout and model pose stand still without ticks.
+  modelTime = 5;
+  endCaptionFade = 0.3f;
+  blackoutFade = 0.3f;
+  ExpectStillWithoutTicks(5, 29911772);
+  EXPECT_FLOAT_EQ(modelTime, 5);
+  EXPECT_FLOAT_EQ(endCaptionFade, 0.3f);
+  EXPECT_FLOAT_EQ(blackoutFade, 0.3f);
 }
 
 }  // namespace
