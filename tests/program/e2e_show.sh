@@ -17,7 +17,8 @@ done
 
 mkdir -p "$work/show" "$work/nothing"
 cd "$work/show"
-convert -size 512x256 gradient:orange-navy -type TrueColor -depth 8 -compress none loading0.tga
+# The loading picture is plain magenta, a colour the show's frames here never have.
+convert -size 512x256 xc:magenta -type TrueColor -depth 8 -compress none loading0.tga
 ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=25" -ac 2 -ar 44100 tone.wav
 lame --quiet -b 128 tone.wav velmasto.mp3
 "$datpack" pack party.dat 'xxx\loading0.tga=loading0.tga' 'xxx\velmasto.mp3=velmasto.mp3' >/dev/null
@@ -83,14 +84,25 @@ echo "== windowed mode, Escape"
 if start "$work/show"; then
   geometry=$(xdotool getwindowgeometry "$dialog" | grep Geometry | awk '{print $2}')
   [ "$geometry" = "260x179" ] || fail "dialog is $geometry"
+  # One pixel of the screen, away from the dialog, filmed from before the click: the
+  # loading picture is up only while the show loads.
+  ffmpeg -loglevel error -f x11grab -framerate 60 -video_size 640x480 -i "$DISPLAY+0,0" -t 3 \
+    -vf crop=1:1:500:400 -f rawvideo -pix_fmt rgb24 -y "$work/pixel.rgb" </dev/null &
+  filming=$!
+  sleep 0.5
   click 100 $WINDOWED_Y
   if show=$(find_window "^zuvaz, ivavuv, ariva\\.\\.\\.$" 100); then
+    started=$(date +%s.%N)
+    wait "$filming"
+    loading=$(od -An -tu1 -w3 -v "$work/pixel.rgb" |
+      awk '$1 > 200 && $2 < 60 && $3 > 200 { n++ } END { print n + 0 }')
+    echo "loading picture: on screen in $loading of $(($(stat -c %s "$work/pixel.rgb") / 3)) filmed frames"
+    [ "$loading" -gt 0 ] || fail "the loading picture was never on the screen"
     geometry=$(xdotool getwindowgeometry "$show" | grep Geometry | awk '{print $2}')
     [ "$geometry" = "640x480" ] || fail "display window is $geometry"
     [ -z "$(xdotool search --onlyvisible --name vazudadirurov 2>/dev/null || true)" ] ||
       fail "the dialog is still there"
-    started=$(date +%s.%N)
-    sleep 4
+    sleep 2
     # No window manager: the keyboard goes where the focus was put, or else to the
     # window under the pointer; both point at the display window.
     xdotool mousemove --window "$show" 320 240
