@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,26 +32,38 @@ namespace {
 constexpr int kFrames = 300;
 constexpr double kTicksPerFrame = 1000.0 / 60 / kClockPollMs;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// Wall time and the process's CPU time (all threads, the renderer's
+// included). On a shared machine the wall rate follows the load; the rate per
+// CPU second is the steadier figure.
+struct Timer {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  std::clock_t cpu = std::clock();
+};
+struct Rate {
+  double wallFps, cpuFps;
+};
+Rate RateSince(const Timer& t, int frames) {
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t.wall).count();
+  const double cpu = static_cast<double>(std::clock() - t.cpu) / CLOCKS_PER_SEC;
+  return {frames / wall, cpu > 0 ? frames / cpu : 0};
 }
 
 // The baseline: what any frame costs at least.
-double BaselineFps() {
-  const auto start = std::chrono::steady_clock::now();
+Rate BaselineFps() {
+  const Timer start;
   for (int i = 0; i < kFrames; ++i) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     spriteRect = {0, 0, 640, 480, 1.0f};
     DrawSprite(spriteRect, textureIds[2]);
     glFinish();
   }
-  return kFrames / Seconds(start);
+  return RateSince(start, kFrames);
 }
 
-double SceneFps(int scene, float& ticks) {
+Rate SceneFps(int scene, float& ticks) {
   const int from = scene == 0 ? kMusicStartPos : kSceneEnds[scene - 1];
   const int below = kSceneEnds[scene];
-  const auto start = std::chrono::steady_clock::now();
+  const Timer start;
   for (int i = 0; i < kFrames; ++i) {
     musicBytePos.store(from + static_cast<int>(static_cast<long long>(below - from) * i / kFrames));
     ticks += static_cast<float>(kTicksPerFrame);
@@ -58,7 +71,7 @@ double SceneFps(int scene, float& ticks) {
     RenderFrame();
     glFinish();
   }
-  return kFrames / Seconds(start);
+  return RateSince(start, kFrames);
 }
 
 }  // namespace
@@ -102,12 +115,14 @@ int main(int argc, char** argv) {
   const int w = sizes[0].first, h = sizes[0].second;
   if (!OffscreenOpen(w, h)) return 1;
   StartShowHeadless();
-  const double base = BaselineFps();
-  std::printf("%dx%d baseline (clear + one textured quad): %.0f fps\n", w, h, base);
+  const Rate base = BaselineFps();
+  std::printf("%dx%d baseline (clear + one textured quad): %.0f fps wall, %.0f per CPU second\n", w,
+              h, base.wallFps, base.cpuFps);
   float ticks = 0;
   for (int scene = 0; scene < kSceneCount; ++scene) {
-    const double fps = SceneFps(scene, ticks);
-    std::printf("%dx%d scene %d: %.0f fps (%.2f of baseline)\n", w, h, scene + 1, fps, fps / base);
+    const Rate r = SceneFps(scene, ticks);
+    std::printf("%dx%d scene %d: %.0f fps wall (%.2f of baseline), %.0f per CPU second (%.2f)\n", w,
+                h, scene + 1, r.wallFps, r.wallFps / base.wallFps, r.cpuFps, r.cpuFps / base.cpuFps);
     std::fflush(stdout);
   }
   return 0;
