@@ -26,30 +26,30 @@ struct Stream {
   bool used;
   const unsigned char* data;  // the MP3 bytes (the caller's)
   size_t size;
-  size_t readPos;             // the decoder's read cursor in data
+  size_t readPos;  // the decoder's read cursor in data
   mpg123_handle* decoder;
   long rate;
   int channels;
-  unsigned int frameBytes;      // bytes per sample frame: 2 per channel
+  unsigned int frameBytes;  // bytes per sample frame: 2 per channel
   unsigned int bytesPerSecond;
-  unsigned int length;          // decoded bytes of the whole stream
-  std::atomic<int> volume;      // 0..100
+  unsigned int length;      // decoded bytes of the whole stream
+  std::atomic<int> volume;  // 0..100
 
-  std::mutex decodeLock;        // decoder, decodedPos
-  unsigned int decodedPos;      // next byte the decoder gives
+  std::mutex decodeLock;    // decoder, decodedPos
+  unsigned int decodedPos;  // next byte the decoder gives
 
-  std::mutex clockLock;         // everything below
+  std::mutex clockLock;  // everything below
   bool playing;
-  bool silent;                  // no device: the position follows the real-time clock
+  bool silent;  // no device: the position follows the real-time clock
   SDL_AudioDeviceID device;
-  unsigned int chunkStart;      // position of the first byte of the last chunk handed out
-  unsigned int chunkLength;     // its length
-  std::int64_t chunkTime;       // when it was handed out (ns, steady clock)
+  unsigned int chunkStart;   // position of the first byte of the last chunk handed out
+  unsigned int chunkLength;  // its length
+  std::int64_t chunkTime;    // when it was handed out (ns, steady clock)
 };
 
 // State of the audio layer.
-Stream streams[kMaxStreams];     // handle h is streams[h - 1]
-bool audioReady = false;         // BASS_Init found a working audio subsystem
+Stream streams[kMaxStreams];  // handle h is streams[h - 1]
+bool audioReady = false;      // BASS_Init found a working audio subsystem
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -73,8 +73,9 @@ mpg123_ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
 
 off_t SeekMemory(void* handle, off_t offset, int whence) {
   auto* s = static_cast<Stream*>(handle);
-  off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off_t>(s->readPos)
-                                                            : static_cast<off_t>(s->size);
+  off_t base = whence == SEEK_SET   ? 0
+               : whence == SEEK_CUR ? static_cast<off_t>(s->readPos)
+                                    : static_cast<off_t>(s->size);
   const off_t target = base + offset;
   if (target < 0 || target > static_cast<off_t>(s->size)) return -1;
   s->readPos = static_cast<size_t>(target);
@@ -116,7 +117,8 @@ unsigned int Mix(Stream* s, unsigned char* out, int length) {
   std::lock_guard<std::mutex> hold(s->decodeLock);
   const unsigned int start = s->decodedPos;
   const int got = Decode(s, out, length);
-  if (got < length) std::memset(out + got, 0, static_cast<size_t>(length) - static_cast<size_t>(got));
+  if (got < length)
+    std::memset(out + got, 0, static_cast<size_t>(length) - static_cast<size_t>(got));
   ApplyVolume(out, got, s->volume.load(std::memory_order_relaxed));
   return start;
 }
@@ -144,7 +146,8 @@ void ResetClock(Stream* s, unsigned int position) {
 
 }  // namespace
 
-bool BASS_Init(int /*device*/, unsigned int /*frequency*/, unsigned int /*flags*/, HWND /*window*/) {
+bool BASS_Init(int /*device*/, unsigned int /*frequency*/, unsigned int /*flags*/,
+               HWND /*window*/) {
   mpg123_init();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // as for video: signals keep their default action
   if (!audioReady) audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
@@ -227,7 +230,8 @@ bool BASS_ChannelSetPosition(HSTREAM handle, unsigned int position) {
     }
     static unsigned char scratch[65536];  // main thread only: decoded bytes thrown away
     while (s->decodedPos < position) {
-      const int want = static_cast<int>(std::min<unsigned int>(position - s->decodedPos, sizeof scratch));
+      const int want =
+          static_cast<int>(std::min<unsigned int>(position - s->decodedPos, sizeof scratch));
       if (Decode(s, scratch, want) == 0) break;
     }
   }

@@ -21,7 +21,7 @@ struct InputEvent {
     kRestored,
     kFocusGained,
     kFocusLost,
-    kResized,       // new client size (x, y) in pixels
+    kResized,  // new client size (x, y) in pixels
   };
   HWND window;
   Kind kind;
@@ -88,9 +88,9 @@ struct DialogItem {
   Kind kind;
   int id;
   int x, y, width, height;
-  const char* text;                  // button caption or text line (not owned)
+  const char* text;  // button caption or text line (not owned)
   const struct BitmapResource* bitmap;
-  UINT iconType;                     // kIcon: MB_ICON* value
+  UINT iconType;  // kIcon: MB_ICON* value
   bool tabStop;
 };
 
@@ -101,22 +101,22 @@ struct PlatformWindow {
   char className[32];
   char title[128];
   UINT style, exStyle;
-  int x, y;                 // top-left corner on the screen
-  int width, height;        // client size in pixels
-  WNDPROC windowProc;       // plain windows
-  DLGPROC dialogProc;       // dialogs and boxes
+  int x, y;            // top-left corner on the screen
+  int width, height;   // client size in pixels
+  WNDPROC windowProc;  // plain windows
+  DLGPROC dialogProc;  // dialogs and boxes
   HWND owner;
   HICON icon;
   bool visible;
   bool minimized;
-  bool enabled;             // false while a modal dialog of it is open
+  bool enabled;  // false while a modal dialog of it is open
   bool needsPaint;
   DialogItem items[kMaxDialogItems];
   int itemCount;
-  int focusItem;            // -1: none
-  int pressedItem;          // -1: none; the button under a held mouse button
-  bool modalDone;           // EndDialog was called
+  int focusItem;    // -1: none
+  int pressedItem;  // -1: none; the button under a held mouse button
+  bool modalDone;   // EndDialog was called
   INT_PTR modalResult;
-  char lineStore[512];      // message box text, split into lines in place
-  void* native;             // the device's own data
+  char lineStore[512];  // message box text, split into lines in place
+  void* native;         // the device's own data
 };

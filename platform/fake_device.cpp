@@ -99,12 +99,14 @@ void Pump(int waitMs) {
 
 void Shutdown() { Note("Shutdown"); }
 
+// clang-format off
 const PlatformDevice fakeDevice = {
     Refuses,       OpenDialogWindow, OpenGlWindow,       CloseWindow, ShowWindow,
     RaiseWindow,   Paint,            CreateGlContext,    MakeCurrent, DeleteGlContext,
     Swap,          SetDisplayMode,   RestoreDisplayMode, ShowCursor,  MessageBox,
     OpenUrl,       Pump,             Shutdown,
 };
+// clang-format on
 
 }  // namespace
 

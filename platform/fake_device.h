@@ -29,17 +29,17 @@ struct FakeBox {
 };
 
 struct FakeScript {
-  std::string failCall;              // the one call that fails; empty: none
-  std::vector<std::string> calls;    // failable calls and device actions, in order
-  std::vector<FakeBox> boxes;        // message boxes shown
-  std::vector<int> boxAnswers;       // answers to give, in order
-  std::deque<InputEvent> input;      // one event per pump
-  std::vector<std::string> urls;     // pages opened
-  HWND lastDialog = nullptr;         // the dialog or box opened last
-  int pumps = 0;                     // pumps so far
-  int swaps = 0;                     // buffer swaps so far
+  std::string failCall;            // the one call that fails; empty: none
+  std::vector<std::string> calls;  // failable calls and device actions, in order
+  std::vector<FakeBox> boxes;      // message boxes shown
+  std::vector<int> boxAnswers;     // answers to give, in order
+  std::deque<InputEvent> input;    // one event per pump
+  std::vector<std::string> urls;   // pages opened
+  HWND lastDialog = nullptr;       // the dialog or box opened last
+  int pumps = 0;                   // pumps so far
+  int swaps = 0;                   // buffer swaps so far
   bool cursorShown = true;
-  bool displayModeChanged = false;   // a fullscreen mode is set and not restored
+  bool displayModeChanged = false;  // a fullscreen mode is set and not restored
 };
 
 extern FakeScript fake;

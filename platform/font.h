@@ -22,7 +22,8 @@ void DrawFontText(const char* text, int x, int y, int scale, Plot plot) {
         if (!(bits & (0x10 >> col))) continue;
         for (int sy = 0; sy < scale; ++sy)
           for (int sx = 0; sx < scale; ++sx)
-            plot(x + (i * kFontCellWidth + col) * scale + sx, y + (kFontGlyphTop + row) * scale + sy);
+            plot(x + (i * kFontCellWidth + col) * scale + sx,
+                 y + (kFontGlyphTop + row) * scale + sy);
       }
     }
   }

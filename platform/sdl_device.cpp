@@ -19,14 +19,14 @@ namespace {
 
 struct SdlWindow {
   SDL_Window* window;
-  SDL_Renderer* renderer;                    // dialogs and boxes only
-  SDL_Texture* bitmaps[kMaxDialogItems];     // uploaded bitmap controls, by item
+  SDL_Renderer* renderer;                 // dialogs and boxes only
+  SDL_Texture* bitmaps[kMaxDialogItems];  // uploaded bitmap controls, by item
 };
 
 // State of the SDL2 device.
-bool videoReady = false;               // the video subsystem is up
-SDL_DisplayMode fullscreenMode;        // the mode SetDisplayMode found
-bool fullscreenModeSet = false;        // a fullscreen mode waits for (or is on) the GL window
+bool videoReady = false;                 // the video subsystem is up
+SDL_DisplayMode fullscreenMode;          // the mode SetDisplayMode found
+bool fullscreenModeSet = false;          // a fullscreen mode waits for (or is on) the GL window
 SDL_Window* fullscreenWindow = nullptr;  // the GL window shown in that mode
 
 bool EnsureVideo() {
@@ -41,9 +41,9 @@ bool EnsureVideo() {
   // Without a desktop SDL may settle on a driver that shows nothing; nobody could then
   // answer the dialog. Such drivers count as no display unless asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 ||
-                                    std::strcmp(driver, "dummy") == 0 ||
-                                    std::strcmp(driver, "evdev") == 0);
+  const bool invisible =
+      driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                 std::strcmp(driver, "evdev") == 0);
   if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
     std::fprintf(stderr, "vex: no display (only SDL's \"%s\" video driver)\n", driver);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -60,9 +60,9 @@ SDL_Window* NativeOf(PlatformWindow* window) {
 
 void SetIcon(SDL_Window* native, HICON icon) {
   if (!icon) return;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<unsigned char*>(IconPixels(icon)), icon->width, icon->height, 32,
-      icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(IconPixels(icon)), icon->width,
+                                         icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return;
   SDL_SetWindowIcon(native, surface);
   SDL_FreeSurface(surface);
@@ -113,8 +113,8 @@ bool OpenGlWindow(PlatformWindow* window, const PIXELFORMATDESCRIPTOR* request) 
   if (popup && fullscreenModeSet) flags |= SDL_WINDOW_FULLSCREEN;
   if (window->style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   if (popup) flags |= SDL_WINDOW_BORDERLESS;
-  SDL_Window* native = SDL_CreateWindow(window->title, window->x, window->y, window->width,
-                                        window->height, flags);
+  SDL_Window* native =
+      SDL_CreateWindow(window->title, window->x, window->y, window->width, window->height, flags);
   if (!native) return false;
   if (flags & SDL_WINDOW_FULLSCREEN) {
     SDL_SetWindowDisplayMode(native, &fullscreenMode);
@@ -174,7 +174,8 @@ void DrawButton(SDL_Renderer* r, const DialogItem& item, bool pressed, bool focu
   FillRect(r, x + 1, y + 1, w - 3, h - 3);
   const int shift = pressed ? 1 : 0;
   SetColour(r, 0, 0, 0);
-  DrawText(r, item.text ? item.text : "", x + (w - FontTextWidth(item.text ? item.text : "", 1)) / 2 + shift,
+  DrawText(r, item.text ? item.text : "",
+           x + (w - FontTextWidth(item.text ? item.text : "", 1)) / 2 + shift,
            y + (h - kFontCellHeight) / 2 + shift + 1);
   if (focused) {
     for (int px = x + 3; px < x + w - 3; px += 2) {
@@ -337,6 +338,7 @@ bool OpenUrl(const char* url) {
 
 // ---- Events ---------------------------------------------------------------------------
 
+// clang-format off
 int VirtualKey(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
@@ -357,6 +359,7 @@ int VirtualKey(SDL_Keycode key) {
     default: return 0;
   }
 }
+// clang-format on
 
 PlatformWindow* WindowOf(Uint32 id) {
   SDL_Window* native = SDL_GetWindowFromID(id);
@@ -370,11 +373,21 @@ void Translate(const SDL_Event& e) {
       input.window = WindowOf(e.window.windowID);
       if (!input.window) return;
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: input.kind = InputEvent::kCloseRequest; break;
-        case SDL_WINDOWEVENT_MINIMIZED: input.kind = InputEvent::kMinimized; break;
-        case SDL_WINDOWEVENT_RESTORED: input.kind = InputEvent::kRestored; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: input.kind = InputEvent::kFocusGained; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: input.kind = InputEvent::kFocusLost; break;
+        case SDL_WINDOWEVENT_CLOSE:
+          input.kind = InputEvent::kCloseRequest;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          input.kind = InputEvent::kMinimized;
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          input.kind = InputEvent::kRestored;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          input.kind = InputEvent::kFocusGained;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          input.kind = InputEvent::kFocusLost;
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           input.kind = InputEvent::kResized;
           SDL_GL_GetDrawableSize(NativeOf(input.window), &input.x, &input.y);
@@ -383,7 +396,8 @@ void Translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED:
           input.window->needsPaint = true;
           return;
-        default: return;
+        default:
+          return;
       }
       break;
     }
@@ -432,11 +446,13 @@ void Shutdown() {
 
 }  // namespace
 
+// clang-format off
 const PlatformDevice sdlDevice = {
     NeverRefuses,    OpenDialogWindow, OpenGlWindow,   CloseWindow,  ShowNativeWindow,
     RaiseWindow,     Paint,            CreateGlContext, MakeCurrent,  DeleteGlContext,
     Swap,            SetDisplayMode,   RestoreDisplayMode, ShowNativeCursor, ShowMessageBox,
     OpenUrl,         Pump,             Shutdown,
 };
+// clang-format on
 
 const PlatformDevice* platformDevice = &sdlDevice;

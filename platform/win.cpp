@@ -39,7 +39,8 @@ static bool IsLive(HWND window) {
 
 static bool SameName(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b)))
       return false;
   }
   return *a == *b;
@@ -67,7 +68,8 @@ HINSTANCE GetModuleHandleA(const char* name) { return name ? nullptr : &programM
 const DialogTemplate* FindDialogTemplate(HINSTANCE instance, const char* name) {
   if (!instance || !instance->resources || !name) return nullptr;
   for (int i = 0; i < instance->resources->dialogCount; ++i) {
-    if (SameName(instance->resources->dialogs[i].name, name)) return &instance->resources->dialogs[i];
+    if (SameName(instance->resources->dialogs[i].name, name))
+      return &instance->resources->dialogs[i];
   }
   return nullptr;
 }
@@ -89,7 +91,9 @@ HICON LoadIconA(HINSTANCE instance, const char* name) {
   return nullptr;
 }
 
-const void* LoadCursorA(HINSTANCE instance, int /*id*/) { return instance ? nullptr : kArrowCursor; }
+const void* LoadCursorA(HINSTANCE instance, int /*id*/) {
+  return instance ? nullptr : kArrowCursor;
+}
 
 // Painted pictures, made on first use and kept for the rest of the run.
 struct PaintedPicture {
@@ -445,8 +449,8 @@ static INT_PTR BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM /*lParam*/)
   return 0;
 }
 
-constexpr int kBoxMargin = 12;      // pixels around the contents
-constexpr int kBoxIconSize = 32;    // the icon's square
+constexpr int kBoxMargin = 12;    // pixels around the contents
+constexpr int kBoxIconSize = 32;  // the icon's square
 constexpr int kBoxButtonWidth = 75;
 constexpr int kBoxButtonHeight = 23;
 constexpr int kBoxLineHeight = kDialogBaseY;
@@ -468,14 +472,14 @@ int RunMessageBoxDialog(const char* text, const char* caption, UINT type) {
     if (next) *next++ = 0;
     widest = std::max(widest, static_cast<int>(std::strlen(line)) * kDialogBaseX);
     AddItem(box, {DialogItem::kText, 0, textLeft, kBoxMargin + lines * kBoxLineHeight,
-                  static_cast<int>(std::strlen(line)) * kDialogBaseX, kBoxLineHeight, line,
-                  nullptr, 0, false});
+                  static_cast<int>(std::strlen(line)) * kDialogBaseX, kBoxLineHeight, line, nullptr,
+                  0, false});
     ++lines;
     line = next;
   }
   if (iconType) {
-    AddItem(box, {DialogItem::kIcon, 0, kBoxMargin, kBoxMargin, kBoxIconSize, kBoxIconSize,
-                  nullptr, nullptr, iconType, false});
+    AddItem(box, {DialogItem::kIcon, 0, kBoxMargin, kBoxMargin, kBoxIconSize, kBoxIconSize, nullptr,
+                  nullptr, iconType, false});
   }
   const bool yesNo = (type & 0x0F) == MB_YESNO;
   const int buttons = yesNo ? 2 : 1;
@@ -517,8 +521,8 @@ int MessageBoxA(HWND /*owner*/, const char* text, const char* caption, UINT type
 static int ButtonAt(const PlatformWindow* window, int x, int y) {
   for (int i = 0; i < window->itemCount; ++i) {
     const DialogItem& item = window->items[i];
-    if (item.kind == DialogItem::kButton && x >= item.x && x < item.x + item.width &&
-        y >= item.y && y < item.y + item.height)
+    if (item.kind == DialogItem::kButton && x >= item.x && x < item.x + item.width && y >= item.y &&
+        y < item.y + item.height)
       return i;
   }
   return -1;
@@ -611,8 +615,8 @@ static void PlainInput(PlatformWindow* window, const InputEvent& event) {
       window->width = event.x;
       window->height = event.y;
       PostMessageA(window, WM_SIZE, 0,
-                   static_cast<LPARAM>(MakeLong(static_cast<unsigned>(event.x),
-                                                static_cast<unsigned>(event.y))));
+                   static_cast<LPARAM>(
+                       MakeLong(static_cast<unsigned>(event.x), static_cast<unsigned>(event.y))));
       break;
     default:
       break;
@@ -705,7 +709,8 @@ bool SwapBuffers(HDC dc) {
 INT_PTR ShellExecuteA(HWND /*owner*/, const char* verb, const char* file,
                       const char* /*parameters*/, const char* /*directory*/, int /*show*/) {
   constexpr INT_PTR kStarted = 42, kNotFound = 2;  // above 32 means success
-  if (Refused("ShellExecuteA") || !file || (verb && std::strcmp(verb, "open") != 0)) return kNotFound;
+  if (Refused("ShellExecuteA") || !file || (verb && std::strcmp(verb, "open") != 0))
+    return kNotFound;
   return platformDevice->OpenUrl(file) ? kStarted : kNotFound;
 }
 

@@ -156,8 +156,8 @@ struct RECT {
 struct WNDCLASSA {
   UINT style;
   WNDPROC windowProc;
-  int classExtra;     // extra class bytes (none are kept)
-  int windowExtra;    // extra window bytes (none are kept)
+  int classExtra;   // extra class bytes (none are kept)
+  int windowExtra;  // extra window bytes (none are kept)
   HINSTANCE instance;
   HICON icon;
   const void* cursor;  // null or kArrowCursor
@@ -236,11 +236,11 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 // Display mode and cursor.
 long ChangeDisplaySettingsA(const DEVMODEA* mode, UINT flags);  // null mode: back to the desktop's
-int ShowCursor(bool show);                                      // the display counter after the call
+int ShowCursor(bool show);  // the display counter after the call
 
 // GL binding.
 HDC GetDC(HWND window);
-int ReleaseDC(HWND window, HDC dc);  // 1 when released
+int ReleaseDC(HWND window, HDC dc);                                   // 1 when released
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request);  // 0 on failure
 bool SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request);
 HGLRC wglCreateContext(HDC dc);

@@ -18,6 +18,7 @@ const char* const kWindowClass = "OpenGL";
 
 // The pixel format asked for: RGBA, double buffered, 16-bit depth, colour bits from
 // the chosen mode (0 for windowed mode: whatever the driver likes).
+// clang-format off
 static PIXELFORMATDESCRIPTOR pixelFormat = {
     sizeof(PIXELFORMATDESCRIPTOR),
     1,
@@ -33,6 +34,7 @@ static PIXELFORMATDESCRIPTOR pixelFormat = {
     PFD_MAIN_PLANE,
     0, 0, 0, 0,
 };
+// clang-format on
 
 static void ErrorBox(const char* text, UINT icon = MB_ICONEXCLAMATION) {
   MessageBoxA(nullptr, text, "ERROR", MB_OK | icon);

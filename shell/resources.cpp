@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr UINT kDialogStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME |
-                              DS_3DLOOK;  // 0x10C800C4
+constexpr UINT kDialogStyle =
+    WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME | DS_3DLOOK;  // 0x10C800C4
 static_assert(kDialogStyle == 0x10C800C4u, "dialog style as the templates were laid out");
-constexpr UINT kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;        // 0x50010000
-constexpr UINT kBitmapStyle = WS_CHILD | WS_VISIBLE | SS_BITMAP;         // 0x5000000E
+constexpr UINT kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;       // 0x50010000
+constexpr UINT kBitmapStyle = WS_CHILD | WS_VISIBLE | SS_BITMAP;        // 0x5000000E
 constexpr UINT kRealSizeBitmapStyle = kBitmapStyle | SS_REALSIZEIMAGE;  // 0x5000080E
 
 // The startup dialog, in dialog units. The picture control takes its bitmap's size

@@ -32,9 +32,9 @@ extern HGLRC renderContext;      // its GL context
 extern bool windowActive;        // false while minimised: no frames are drawn
 extern unsigned char keys[256];  // 1 while the key of that virtual-key code is down
 
-extern const char* const kHomePageUrl;    // opened by the "www" button
-extern const char* const kShowTitle;      // the display window's title
-extern const char* const kWindowClass;    // the display window's class name
+extern const char* const kHomePageUrl;  // opened by the "www" button
+extern const char* const kShowTitle;    // the display window's title
+extern const char* const kWindowClass;  // the display window's class name
 
 // Dialog procedures, exported from the executable under these names.
 extern "C" INT_PTR IntroProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,7 +4,7 @@
 #include "timeline/timeline.h"
 
 static void (*const kSceneDraws[kSceneCount])() = {DrawScene1, DrawScene2, DrawScene3, DrawScene4,
-                                                  DrawScene5};
+                                                   DrawScene5};
 
 int RenderFrame() {
   // Each clock value is read once, so every scene of the frame sees the same ones.

@@ -24,10 +24,10 @@
 
 #include "platform/bass.h"
 
-constexpr int kArenaSize = 64000000;       // bytes of the scratch arena
-constexpr int kMusicStartPos = 1360000;    // the soundtrack starts at this byte
-constexpr int kShowEndPos = 30259396;      // the show ends at this byte
-constexpr int kClockPollMs = 14;           // the clock thread's poll period
+constexpr int kArenaSize = 64000000;     // bytes of the scratch arena
+constexpr int kMusicStartPos = 1360000;  // the soundtrack starts at this byte
+constexpr int kShowEndPos = 30259396;    // the show ends at this byte
+constexpr int kClockPollMs = 14;         // the clock thread's poll period
 
 // Scene spans: scene n is drawn while frameMusicPos < kSceneEnds[n - 1] (and not below
 // the previous bound); scene 1 takes every smaller position, negative included.
@@ -35,18 +35,18 @@ constexpr int kSceneCount = 5;
 constexpr int kSceneEnds[kSceneCount] = {5386500, 6807176, 9599312, 18126944, kShowEndPos};
 
 // Shared with the clock thread.
-extern std::atomic<int> musicBytePos;   // last polled playback position, bytes; 0 before the first poll
-extern std::atomic<float> tickCount;    // clock polls so far, +1.0 per poll
-extern std::atomic<int> clockRunning;   // 1 while the clock thread should run; cleared once by the main thread
+extern std::atomic<int> musicBytePos;  // last polled position in bytes; 0 before the first poll
+extern std::atomic<float> tickCount;   // clock polls so far, +1.0 per poll
+extern std::atomic<int> clockRunning;  // 1 while the clock should run; the main thread clears it
 
 // Main thread.
-extern HSTREAM musicChannel;            // the soundtrack stream
-extern unsigned char* musicBuffer;      // 3,000,000-byte arena block holding the MP3 file
-extern int frameMusicPos;               // musicBytePos as read at the start of this frame
-extern float frameTicks;                // ticks since the previous frame's reading
-extern float prevTickCount;             // the previous frame's tickCount reading
-extern int demoFinished;                // 1 once the end of the timeline was reached
-extern float modelTime;                 // the model clock the scenes share, 0.0 at start
+extern HSTREAM musicChannel;        // the soundtrack stream
+extern unsigned char* musicBuffer;  // 3,000,000-byte arena block holding the MP3 file
+extern int frameMusicPos;           // musicBytePos as read at the start of this frame
+extern float frameTicks;            // ticks since the previous frame's reading
+extern float prevTickCount;         // the previous frame's tickCount reading
+extern int demoFinished;            // 1 once the end of the timeline was reached
+extern float modelTime;             // the model clock the scenes share, 0.0 at start
 
 // Arena, archive, GL defaults, texture names and the loading picture; the caller swaps.
 void SetupRenderState();

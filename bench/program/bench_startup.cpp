@@ -90,8 +90,9 @@ int main(int argc, char** argv) {
   const float polls = tickCount.load() - ticksBefore;
   clockRunning = 0;
   clock.join();
-  std::printf("clock thread: %.0f polls in %.2f s (%.2f ms apart), %.3f ms CPU = %.4f%% of a core\n",
-              polls, wall, wall * 1000 / polls, cpuUsed * 1000, 100.0 * cpuUsed / wall);
+  std::printf(
+      "clock thread: %.0f polls in %.2f s (%.2f ms apart), %.3f ms CPU = %.4f%% of a core\n", polls,
+      wall, wall * 1000 / polls, cpuUsed * 1000, 100.0 * cpuUsed / wall);
   if (argc <= 1) std::system(("rm -rf " + folder).c_str());
   return 0;
 }

@@ -15,8 +15,8 @@
 
 #include "platform/bass.h"
 
-static std::string workDir;               // temp folder of this run
-static std::vector<unsigned char> mp3;    // the encoded chirp
+static std::string workDir;             // temp folder of this run
+static std::vector<unsigned char> mp3;  // the encoded chirp
 constexpr int kSeconds = 12;
 constexpr int kRate = 44100;
 constexpr unsigned int kBytesPerSecond = 176400;
@@ -42,9 +42,7 @@ class Audio : public ::testing::Test {
     mp3.assign(std::istreambuf_iterator<char>(in), {});
     ASSERT_GT(mp3.size(), 10000u);
   }
-  static void TearDownTestSuite() {
-    std::system(("rm -rf " + workDir).c_str());
-  }
+  static void TearDownTestSuite() { std::system(("rm -rf " + workDir).c_str()); }
   void TearDown() override { BASS_Free(); }
 
   static HSTREAM Open() {
@@ -153,7 +151,8 @@ TEST_F(Audio, PositionFollowsPlaybackOnADevice) {
   unsigned int first;
   const double rate = MeasureRate(stream, &first);
   EXPECT_GE(first, 1360000u);
-  EXPECT_NEAR(rate, kBytesPerSecond, kBytesPerSecond * 0.25);  // a busy machine delays the device thread
+  EXPECT_NEAR(rate, kBytesPerSecond,
+              kBytesPerSecond * 0.25);  // a busy machine delays the device thread
   // What the device was given and what is reported agree within a few buffers.
   const unsigned int position = BASS_ChannelGetPosition(stream);
   std::ifstream written(raw, std::ios::binary | std::ios::ate);

@@ -25,7 +25,8 @@ void SetupRenderState() { fake.calls.push_back("SetupRenderState"); }
 void StartDemo() { fake.calls.push_back("StartDemo"); }
 int RenderFrame() {
   fake.calls.push_back("RenderFrame");
-  const int answer = renderCalls < static_cast<int>(renderAnswers.size()) ? renderAnswers[renderCalls] : 1;
+  const int answer =
+      renderCalls < static_cast<int>(renderAnswers.size()) ? renderAnswers[renderCalls] : 1;
   ++renderCalls;
   return answer;
 }
@@ -140,6 +141,7 @@ struct CommandCase {
 };
 
 TEST_F(Shell, IntroCommandsSetTheGlobalsAfterClosingTheDialog) {
+  // clang-format off
   const CommandCase cases[] = {
       // name                 id   closes quit   w    h    bits fullscreen
       {"about box",           201, false, true,  0,   0,   0,   true},
@@ -151,6 +153,7 @@ TEST_F(Shell, IntroCommandsSetTheGlobalsAfterClosingTheDialog) {
       {"windowed",            604, true,  false, 640, 480, 0,   false},
       {"unknown id",          999, false, true,  0,   0,   0,   true},
   };
+  // clang-format on
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetShell();
@@ -196,7 +199,8 @@ TEST_F(Shell, AboutProcTable) {
   ASSERT_TRUE(ShowIntroDialog());
   // WM_INITDIALOG answers 1 (focus set by the dialog manager); WM_CLOSE ends the modal
   // loop with 1; anything else answers 0.
-  fake.input.push_back(Event(nullptr, InputEvent::kKeyDown, 0, 0, kVkSpace));  // no buttons: nothing
+  fake.input.push_back(
+      Event(nullptr, InputEvent::kKeyDown, 0, 0, kVkSpace));  // no buttons: nothing
   fake.input.push_back(Event(nullptr, InputEvent::kCloseRequest));
   EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), "about", introDialog, AboutProc, 0), 1);
   EXPECT_EQ(AboutProc(introDialog, WM_INITDIALOG, 0, 0), 1);
@@ -246,9 +250,9 @@ TEST_F(Shell, ButtonsAnswerTabSpaceAndEnter) {
 
 TEST_F(Shell, ClickNeedsPressAndReleaseOnTheSameButton) {
   ASSERT_TRUE(ShowIntroDialog());
-  fake.input.push_back(Event(introDialog, InputEvent::kMouseDown, 20, 75));   // on 601
-  fake.input.push_back(Event(introDialog, InputEvent::kMouseUp, 20, 165));    // off it, on "???"
-  fake.input.push_back(Event(introDialog, InputEvent::kMouseDown, 250, 5));   // on the picture
+  fake.input.push_back(Event(introDialog, InputEvent::kMouseDown, 20, 75));  // on 601
+  fake.input.push_back(Event(introDialog, InputEvent::kMouseUp, 20, 165));   // off it, on "???"
+  fake.input.push_back(Event(introDialog, InputEvent::kMouseDown, 250, 5));  // on the picture
   fake.input.push_back(Event(introDialog, InputEvent::kMouseUp, 250, 5));
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
@@ -320,13 +324,17 @@ TEST_F(Shell, OpenDisplayWindowFailuresReportOnceAfterReleasing) {
       {"RegisterClassA", "Failed To Register The Window Class.", {}},
       {"CreateWindowExA", "Window Creation Error.", {"UnregisterClassA"}},
       {"GetDC", "Can't Create A GL Device Context.", {"DestroyWindow", "UnregisterClassA"}},
-      {"ChoosePixelFormat", "Can't Find A Suitable PixelFormat.",
+      {"ChoosePixelFormat",
+       "Can't Find A Suitable PixelFormat.",
        {"ReleaseDC", "DestroyWindow", "UnregisterClassA"}},
-      {"SetPixelFormat", "Can't Set The PixelFormat.",
+      {"SetPixelFormat",
+       "Can't Set The PixelFormat.",
        {"ReleaseDC", "DestroyWindow", "UnregisterClassA"}},
-      {"wglCreateContext", "Can't Create A GL Rendering Context.",
+      {"wglCreateContext",
+       "Can't Create A GL Rendering Context.",
        {"ReleaseDC", "DestroyWindow", "UnregisterClassA"}},
-      {"wglMakeCurrent", "Can't Activate The GL Rendering Context.",
+      {"wglMakeCurrent",
+       "Can't Activate The GL Rendering Context.",
        {"wglMakeCurrent(null)", "wglDeleteContext", "ReleaseDC", "DestroyWindow",
         "UnregisterClassA"}},
   };
@@ -362,10 +370,14 @@ TEST_F(Shell, FullscreenModeRefusedAsksForWindowedMode) {
     std::vector<const char*> texts;
   };
   const Case cases[] = {
-      {"yes: windowed", IDYES, true,
+      {"yes: windowed",
+       IDYES,
+       true,
        {"The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
         "Instead?"}},
-      {"no: close", IDNO, false,
+      {"no: close",
+       IDNO,
+       false,
        {"The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
         "Instead?",
         "Program Will Now Close."}},

@@ -24,10 +24,10 @@ static std::string workDir;  // holds party.dat; the tests run in it
 // A 512 x 256 24-bit TGA, rows stored bottom first: the upper half red, the lower blue.
 static void WriteLoadingPicture(const std::string& path) {
   std::vector<unsigned char> tga(18, 0);
-  tga[2] = 2;                              // uncompressed true colour
+  tga[2] = 2;                                // uncompressed true colour
   tga[12] = 512 & 0xFF, tga[13] = 512 >> 8;  // width
   tga[14] = 256 & 0xFF, tga[15] = 256 >> 8;  // height
-  tga[16] = 24;                            // bits per pixel; descriptor 0: bottom row first
+  tga[16] = 24;                              // bits per pixel; descriptor 0: bottom row first
   for (int row = 0; row < 256; ++row) {
     const bool upper = row >= 128;
     for (int x = 0; x < 512; ++x) {
@@ -36,8 +36,8 @@ static void WriteLoadingPicture(const std::string& path) {
       tga.push_back(upper ? 255 : 0);  // red
     }
   }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(tga.data()),
-                                              static_cast<std::streamsize>(tga.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(tga.data()), static_cast<std::streamsize>(tga.size()));
 }
 
 class Startup : public ::testing::Test {

@@ -41,7 +41,7 @@ static int FrameAt(int position) {
 TEST(Dispatcher, SpansAndBounds) {
   struct Case {
     int position;
-    int scene;   // 0: none
+    int scene;  // 0: none
     int result;
   };
   const Case cases[] = {
