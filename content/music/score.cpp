@@ -239,7 +239,7 @@ void LeadBar(Mixer& m, const Grid& g, double bar, const Chord& c, const Motif& m
 
 // ---- Hits --------------------------------------------------------------------
 
-enum class HitKind { Stab, Big, Soft };
+enum class HitKind { Stab, Accent, Big };
 
 void Hit(Mixer& m, double t, HitKind kind) {
   const Chord& c = ChordAt(t);
@@ -251,14 +251,14 @@ void Hit(Mixer& m, double t, HitKind kind) {
       synth::AddKick(m, t, 0.75f);
       synth::AddClap(m, t, 0.2f);
       break;
+    case HitKind::Accent:
+      synth::AddStab(m, t, notes, 0.16f);
+      synth::AddImpact(m, t, 0.7f);
+      break;
     case HitKind::Big:
       synth::AddStab(m, t, notes, 0.16f);
       synth::AddImpact(m, t, 0.8f);
-      synth::AddCrash(m, t, 0.22f);
-      break;
-    case HitKind::Soft:
-      synth::AddStab(m, t, notes, 0.1f);
-      synth::AddKick(m, t, 0.55f);
+      synth::AddCrash(m, t, 0.16f);
       break;
   }
 }
@@ -291,7 +291,11 @@ void Scene1(Mixer& m) {
   }
   TomFill(m, g, 6, 0.35f);
   Hits(m, content::kScene1TitleCues, HitKind::Stab);
-  Hits(m, content::kScene1PhraseCues, HitKind::Big);
+  // The phrases: a crash on the first and the last cut only; ten crashes in
+  // six seconds would wash everything into noise.
+  const int phrases = content::CountOf(content::kScene1PhraseCues);
+  for (int i = 0; i < phrases; ++i)
+    Hit(m, Sec(content::kScene1PhraseCues[i]), i == 0 || i == phrases - 1 ? HitKind::Big : HitKind::Accent);
   synth::AddRiser(m, Sec(5100000), g.Bar(15), 0.35f);
 }
 
