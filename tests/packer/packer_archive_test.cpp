@@ -29,6 +29,15 @@ std::string TempDir() {
   return dir;
 }
 
+// Removes the scratch folder when the program ends.
+class TempDirCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!TempDir().empty()) std::system(("rm -rf '" + TempDir() + "'").c_str());
+  }
+};
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new TempDirCleanup);
+
 bool WriteFile(const std::string& path, const Bytes& data) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
