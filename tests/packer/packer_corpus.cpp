@@ -86,7 +86,7 @@ CorpusBytes GenerateTga(int width, int height, int bitsPerPixel, uint32_t seed) 
   out.push_back(0);                              // id length
   out.push_back(0);                              // no colour map
   out.push_back(2);                              // uncompressed true colour
-  for (int i = 0; i < 5; i++) out.push_back(0);  // colour map spec
+  for (int i = 0; i < 5; i++) out.push_back(0);  // colour map fields
   Put16(out, 0);
   Put16(out, 0);  // origin
   Put16(out, width);
