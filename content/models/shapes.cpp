@@ -77,7 +77,6 @@ void AddCapsule(Geometry& g, float radius, float length, int segs) {
   // Profile from one pole to the other: a hemisphere, the body, a hemisphere;
   // u runs along the length so a texture splits it into two coloured halves.
   int rings = segs;
-  float total = length + 2 * radius;
   AddSurface(g, segs, rings, [&](float u, float t) {
     float ang = u * 2 * kPi;
     float x, r;
@@ -93,7 +92,6 @@ void AddCapsule(Geometry& g, float radius, float length, int segs) {
       x = length * 0.5f + radius * std::sin(b);
       r = radius * std::cos(b);
     }
-    (void)total;
     return Vec3{x, r * std::cos(ang), r * std::sin(ang)};
   });
   // AddSurface maps t to the texture's v; swap to u along the length.

@@ -125,7 +125,6 @@ Layer StyledLine(int w, int h, const std::string& line, float scale, const TextS
   return StyledText(w, h, {line}, {scale}, {h * 0.5f}, s);
 }
 
-const TextStyle kFire{Hex(0xFFF3B0), Hex(0xFF5A1F), Hex(0x2A0800), 2.0f, Hex(0xFF7A20), 0, 0};
 const TextStyle kIce{Hex(0xFFFFFF), Hex(0x59D8FF), Hex(0x061A40), 2.0f, Hex(0x2F8CFF), 5.0f, 1.6f};
 const TextStyle kGold{Hex(0xFFF6C8), Hex(0xE0A020), Hex(0x2A1500), 1.5f, Hex(0xFFB030), 3.0f, 1.2f};
 const TextStyle kPlain{Hex(0xFFFFFF), Hex(0xD8E4FF), Hex(0x0A0A20), 1.2f, Hex(0x000000), 0, 0};
@@ -148,7 +147,7 @@ void MakeLoading() {
   AddStars(img, 140, 21, 256);
   Layer title = StyledLine(512, 256, "LOADING", 7.0f, kIce);
   for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = Mix(img.px[i], title.img.px[i], title.alpha.v[i]);
-  // Shift the word up: redraw into a mask centred higher instead.
+  // A progress bar under the word, two thirds full.
   Mask bar(512, 256), fill(512, 256);
   FillRoundRect(bar, 136, 178, 376, 194, 8);
   Mask inner(512, 256);
