@@ -161,7 +161,9 @@ class MatchFinder {
   size_t blockFrom = 0, blockTo = 0;
   std::vector<int64_t> head;
   std::vector<int64_t> head3;
-  std::vector<int64_t> chain;
+  // Link to the previous position of the same hash, as the distance to it (0: none); links
+  // older than the window are never followed, so 32 bits hold every one in use.
+  std::vector<uint32_t> chain;
   std::vector<int64_t> lastPair;
   std::vector<Candidate> cands;
   std::vector<uint8_t> candCount;  // 0xFF: not searched

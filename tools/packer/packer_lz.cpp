@@ -87,14 +87,16 @@ void MatchFinder::Reset(const uint8_t* b, size_t n, const LevelParams& p) {
   inserted = 0;
   head.assign(size_t(1) << kHashBits, -1);
   head3.assign(size_t(1) << kHash3Bits, -1);
-  chain.assign(kWindowSize, -1);
+  chain.assign(kWindowSize, 0);
   lastPair.assign(65536, -1);
 }
 
 void MatchFinder::Insert(size_t pos) {
   if (pos + 3 < size) {
     uint32_t h = Hash4(buf + pos);
-    chain[pos & (kWindowSize - 1)] = head[h];
+    int64_t prev = head[h];
+    size_t dist = prev < 0 ? 0 : pos - size_t(prev);
+    chain[pos & (kWindowSize - 1)] = dist > kMaxDistance ? 0 : uint32_t(dist);
     head[h] = int64_t(pos);
   }
   if (pos + 2 < size) head3[Hash3(buf + pos)] = int64_t(pos);
@@ -175,9 +177,9 @@ int MatchFinder::Search(size_t pos, Candidate* out) {
         if (len >= 32 && depth > params.chainDepth / 4) depth = params.chainDepth / 4;
       }
     }
-    int64_t next = chain[size_t(cand) & (kWindowSize - 1)];
-    if (next >= cand) break;
-    cand = next;
+    uint32_t link = chain[size_t(cand) & (kWindowSize - 1)];
+    if (link == 0) break;
+    cand -= link;
   }
   return found;
 }
