@@ -25,7 +25,7 @@
 // Members packed without solid mode are independent. When `bytes` comes out no smaller than the
 // input, the caller should store the member instead (method 0x30); in a solid archive it must not.
 //
-// Failure: none; any input, including an empty one, packs. Memory: about 25 MB per state, plus
+// Failure: none; any input, including an empty one, packs. Memory: about 15 MB per state, plus
 // twice the member's size while it packs. Output is the same for the same input and level.
 #pragma once
 
