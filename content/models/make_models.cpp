@@ -384,6 +384,31 @@ ModelDesc MakeDemo() {
     model.meshes.push_back(m);
   }
 
+  // Around the core: a tilted halo and boxes in orbit, for the turn after
+  // the tunnel.
+  Geometry halo;
+  AddTorus(halo, {}, 260, 6, 64, 8);
+  MeshDesc haloMesh = MakeMesh("halo", halo, "panel");
+  Spin(haloMesh, {0.3f, 0, 1}, 0.6f, 30, last);
+  PositionKeys(haloMesh, {{0, corePos}});
+  UnitScale(haloMesh);
+  model.meshes.push_back(haloMesh);
+  for (int i = 0; i < 10; ++i) {
+    Geometry g;
+    AddBox(g, {}, {34, 34, 34});
+    MeshDesc m = MakeMesh("satellite" + std::to_string(i), g, "panel");
+    std::vector<std::pair<int, Vec3>> path;
+    for (int f = 0; f <= last; f += 20) {
+      float a = (i * 36 + f * 0.9f) * kDeg;
+      float r = 360 + 50 * std::sin((i * 70 + f * 2.0f) * kDeg);
+      path.push_back({f, corePos + Vec3{r * std::cos(a), r * std::sin(a), 120 * std::sin((i * 50 + f * 1.5f) * kDeg)}});
+    }
+    PositionKeys(m, path);
+    Spin(m, {1, 0.5f, 0.2f}, 3.0f, 20, last, i * 25.0f);
+    UnitScale(m);
+    model.meshes.push_back(m);
+  }
+
   Geometry core;
   AddSphere(core, {}, {70, 70, 70}, 32, 20);
   MeshDesc coreMesh = MakeMesh("core", core, "core");
@@ -413,7 +438,7 @@ ModelDesc MakeDemo() {
   for (int f = 400; f <= last; f += 25) {
     float t = (f - 400) / 200.0f;
     float a = (-90 + t * 220) * kDeg;
-    float r = 380 + 500 * t * t;
+    float r = 650 + 600 * t * t;  // far enough that the greetings sit beside the core, not on it
     eye.push_back({f, {corePos.x + r * std::cos(a), corePos.y + r * std::sin(a), 60 + 300 * t}});
     target.push_back({f, corePos - Vec3{0, 400 * t, 0}});
     roll.push_back({f, 190 + t * 170});
