@@ -176,11 +176,13 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
       PostQuitMessage(0);
       return 0;
+    // A code past the table is ignored rather than folded onto another key (0x11B
+    // would otherwise read as Escape).
     case WM_KEYDOWN:
-      keys[wParam & 0xFF] = 1;
+      if (wParam < sizeof keys) keys[wParam] = 1;
       return 0;
     case WM_KEYUP:
-      keys[wParam & 0xFF] = 0;
+      if (wParam < sizeof keys) keys[wParam] = 0;
       return 0;
     case WM_SIZE:
       ResizeViewport(static_cast<int>(LoWord(static_cast<WPARAM>(lParam))),
@@ -192,8 +194,12 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 // The desktop's display mode comes back first, or a fullscreen window in a foreign
-// mode would cover the box.
+// mode would cover the box; and the pointer that fullscreen hid, so the box can be
+// answered with the mouse.
 void ShowFatalError(const char* text) {
-  if (fullscreen && mainWindow) ChangeDisplaySettingsA(nullptr, 0);
+  if (fullscreen && mainWindow) {
+    ChangeDisplaySettingsA(nullptr, 0);
+    ShowCursor(true);
+  }
   MessageBoxA(nullptr, text, "ERROR", MB_OK | MB_ICONSTOP);
 }

@@ -281,6 +281,21 @@ TEST_F(Shell, ProgramEndsWithoutWindowOnQuitOrCloseBox) {
   }
 }
 
+TEST_F(Shell, ProgramEndsWithStatusZeroWhenTheDisplayWindowFails) {
+  // Shift+Tab from nothing reaches "windowed mode"; Space presses it.
+  InputEvent back = Event(nullptr, InputEvent::kKeyDown, 0, 0, kVkTab);
+  back.shift = true;
+  fake.input.push_back(back);
+  fake.input.push_back(Event(nullptr, InputEvent::kKeyDown, 0, 0, kVkSpace));
+  fake.failCall = "GetDC";
+  EXPECT_EQ(RunProgram(), 0);
+  ASSERT_EQ(fake.boxes.size(), 1u);
+  EXPECT_EQ(fake.boxes[0].text, "Can't Create A GL Device Context.");
+  EXPECT_EQ(Count("SetupRenderState"), 0);
+  EXPECT_EQ(renderCalls, 0) << "the frame loop never runs";
+  EXPECT_EQ(fake.swaps, 0);
+}
+
 TEST_F(Shell, ProgramRunsAfterHomePageAndAboutBoxInTheChosenMode) {
   ASSERT_TRUE(ShowIntroDialog());
   ScriptClick(203);
@@ -464,6 +479,10 @@ TEST_F(Shell, FatalErrorBoxComesAfterTheDisplayModeIsBack) {
   EXPECT_EQ(fake.boxes[0].text, "cannot open party.dat");
   EXPECT_EQ(fake.boxes[0].type, MB_OK | MB_ICONSTOP);
   EXPECT_LT(IndexOf("RestoreDisplayMode"), IndexOf("MessageBox:cannot open party.dat"));
+  // The pointer that fullscreen hid is back before the box.
+  EXPECT_GE(IndexOf("ShowCursor:1"), 0);
+  EXPECT_LT(IndexOf("ShowCursor:1"), IndexOf("MessageBox:cannot open party.dat"));
+  EXPECT_TRUE(fake.cursorShown);
 }
 
 // ---- The display window's procedure -------------------------------------------------
@@ -535,6 +554,8 @@ TEST_F(WindowProc, KeysCloseAndSystemCommands) {
   EXPECT_EQ(keys['A'], 0);
   MainWindowProc(nullptr, WM_SYSKEYDOWN, 'B', 0);
   EXPECT_EQ(keys['B'], 0) << "system keys are not recorded";
+  MainWindowProc(nullptr, WM_KEYDOWN, 0x100 + kVkEscape, 0);
+  EXPECT_EQ(keys[kVkEscape], 0) << "a code past the table is not Escape";
   // Screen saver and monitor power-off are swallowed.
   EXPECT_EQ(MainWindowProc(nullptr, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
   EXPECT_EQ(MainWindowProc(nullptr, WM_SYSCOMMAND, SC_MONITORPOWER, 0), 0);
