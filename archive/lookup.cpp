@@ -117,10 +117,14 @@ int FindNextFileBlock() {
     blockPos = ArchiveTell();
     if (!ReadBlockHeader()) return 0;
     if (fileHeader.headSize < 7) return 0;
-    // 64-bit so that a huge size cannot wrap round to an earlier block; a chain that
-    // points past the image simply ends there.
     unsigned long long next = static_cast<unsigned long long>(blockPos) + fileHeader.headSize;
     if (fileHeader.headFlags & kLongBlock) next += fileHeader.packSize;
+    // Offsets are signed 32-bit in this format: a next block that is not beyond this one
+    // as such (2 GiB or more) means the chain does not advance, and the walk ends here.
+    if (static_cast<int32_t>(static_cast<uint32_t>(next)) <= static_cast<int32_t>(blockPos))
+      return 0;
+    // A sum that wrapped past 4 GiB would land back inside this very header; like a
+    // chain that points past the image, it simply ends after this block.
     nextBlockPos = next < archiveSize ? static_cast<unsigned int>(next) : archiveSize;
     if (fileHeader.headType == kFileBlock) {
       // A header too small for its own name is malformed: its data would overlap it.

@@ -138,6 +138,10 @@ std::vector<LookupCase> LookupCases() {
     std::memcpy(&image[20 + 7], &packSize, 4);
     add("size that would wrap the chain", image, "b", 100, {});
     add("member with a huge packSize still gives unpSize bytes", image, "a", 100, kHello);
+    Bytes far = PlainImage({huge, Stored("b", kOther)});
+    const uint32_t pastTwoGiB = 0x80000000u;  // next block at a negative 32-bit offset
+    std::memcpy(&far[20 + 7], &pastTwoGiB, 4);
+    add("next block at 2 GiB or more: the chain does not advance", far, "a", 100, {});
   }
   {
     Bytes image = PlainImage({Stored("a", kHello)});
