@@ -83,11 +83,14 @@ static void ReadArchiveFile(const char* fileName) {
 
 // The window comes first in the arena, before the image. One window serves every
 // archive opened from the same arena (tests open many); a new arena needs a new one.
+// The arena is told apart by its ArenaInit count, not its address: the allocator
+// often hands a new block of the same size back at the old address, and a window
+// kept from the old arena would then overlap whatever the new one gives out first.
 static void AllocWindowOnce() {
-  static unsigned char* windowArena = nullptr;  // arena block the window was taken from
-  if (unpackWindow && windowArena == arenaBlock) return;
+  static unsigned int windowArenaInit = 0;  // arenaInitCount when the window was taken
+  if (unpackWindow && windowArenaInit == arenaInitCount) return;
   unpackWindow = ArenaAlloc(static_cast<int>(kUnpackWindowSize));
-  windowArena = arenaBlock;
+  windowArenaInit = arenaInitCount;
 }
 
 void OpenArchive(const char* fileName) {

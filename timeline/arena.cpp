@@ -9,6 +9,7 @@ int lastAllocSize = 0;
 unsigned char* stagingBuffer = nullptr;
 unsigned char* arenaBlock = nullptr;
 unsigned char* arenaEnd = nullptr;
+unsigned int arenaInitCount = 0;
 
 // calloc hands back zeroed pages lazily, so a 64 MB arena costs nothing until used.
 static unsigned char* ObtainZeroedBlock(int size, const char* what) {
@@ -26,6 +27,7 @@ void ArenaInit(int size) {
   arenaCursor = arenaBlock;
   arenaEnd = arenaBlock + size;
   lastAllocSize = 0;
+  arenaInitCount++;
 }
 
 long long ArenaBytesLeft() { return arenaBlock ? arenaEnd - arenaCursor : 0; }

@@ -16,6 +16,7 @@ extern int lastAllocSize;             // size passed to the most recent ArenaAll
 extern unsigned char* stagingBuffer;  // kStagingBufferSize bytes for one extracted member
 extern unsigned char* arenaBlock;     // first byte of the arena block (never moves)
 extern unsigned char* arenaEnd;       // one past the arena block's last byte
+extern unsigned int arenaInitCount;   // ArenaInit calls so far (a new arena may reuse the old address)
 
 constexpr int kStagingBufferSize = 3000000;  // largest member any loader extracts
 

@@ -144,6 +144,20 @@ TEST(OpenArchive, ReadsAndDescramblesAfterTheWindow) {
   unlink(path.c_str());
 }
 
+// Tests and tools make new arenas; each gets its own window, also when the allocator
+// hands the new arena the old one's address (it does for blocks of the show's size).
+TEST(OpenArchive, NewArenaGetsItsOwnWindow) {
+  Bytes image = PlainImage({Stored("a", BytesOf("x"))});
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    ArenaInit(64000000);
+    unsigned char* start = arenaCursor;
+    UseArchiveImage(image.data(), static_cast<unsigned int>(image.size()));
+    EXPECT_EQ(unpackWindow, start);
+    EXPECT_EQ(arenaCursor, start + kUnpackWindowSize) << "the window is taken from this arena";
+  }
+}
+
 TEST(OpenArchiveDeathTest, MissingFileNamesFileAndFolder) {
   char folder[4096];
   ASSERT_TRUE(getcwd(folder, sizeof folder));
