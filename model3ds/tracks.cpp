@@ -12,8 +12,10 @@ ModelData* drawModel;  // the model being drawn (DrawModel sets it)
 int modelLineMode;     // 1: GL_LINES over the index lists (scene 2)
 
 // Degrees to radians with the factor the show's cameras were tuned with; it is
-// a little larger than pi / 180.
-static const float kRollToRadians = 0.01745329270555556f;
+// a little larger than pi / 180. The product is formed in double and rounded
+// once: as a float the factor would be the float nearest pi / 180, and rolls
+// such as 13.5 degrees would come out one float step off.
+static const double kRollToRadians = 0.01745329270555556;
 
 // ---------------------------------------------------------------------------
 // Preparation
@@ -174,7 +176,7 @@ void AnimateCamera(float time, int index) {
     InterpolateTrack(trk->target.keys, trk->target.count, time, cam->target, 3);
     InterpolateTrack(trk->roll.keys, trk->roll.count, time, &rollDegrees, 1);
   }
-  cam->roll = rollDegrees * kRollToRadians;
+  cam->roll = static_cast<float>(rollDegrees * kRollToRadians);
 }
 
 // transform = Tr(pos) * S * R * Tr(-pivot) * invMeshMatrix (as GL matrices): from

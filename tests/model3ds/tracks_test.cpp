@@ -318,16 +318,24 @@ TEST(Tracks, RotationWithoutScaleKeysUsesNoScale) {
 }
 
 TEST(Tracks, CameraRollIsConvertedWithTheShowsFactorAndNeverCompounds) {
-  Model1 m;
-  TrackKey roll{};
-  roll.value[0] = 90;
-  m.croll = {roll};
-  m.cameraTracks.roll = Track{m.croll.data(), 1};
-  m.camera.tracks = &m.cameraTracks;
-  AnimateCamera(0, 0);
-  AnimateCamera(0, 0);
-  EXPECT_EQ(static_cast<float>(90 * 0.01745329270555556), m.camera.roll);
-  EXPECT_NEAR(1.5707963435, m.camera.roll, 1e-7);
+  // The product is the float nearest the double one. 13.5 and -719 are rolls
+  // where a float factor (which rounds to the float nearest pi / 180) lands one
+  // step off.
+  for (float degrees : {90.0f, 13.5f, -719.0f}) {
+    SCOPED_TRACE(degrees);
+    Model1 m;
+    TrackKey roll{};
+    roll.value[0] = degrees;
+    m.croll = {roll};
+    m.cameraTracks.roll = Track{m.croll.data(), 1};
+    m.camera.tracks = &m.cameraTracks;
+    AnimateCamera(0, 0);
+    AnimateCamera(0, 0);
+    EXPECT_EQ(static_cast<float>(degrees * 0.01745329270555556), m.camera.roll);
+    if (degrees == 90) {
+      EXPECT_NEAR(1.5707963435, m.camera.roll, 1e-7);
+    }
+  }
 }
 
 // A camera without tracks (or with some missing) keeps what its camera chunk gave.
