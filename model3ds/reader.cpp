@@ -368,6 +368,9 @@ static void OnFaceArray(int end) {
       curMesh->flags &= ~kPerFaceMaterials;
       curMesh->material = nullptr;
     }
+  } else {
+    // A mesh beyond capacity: its faces are passed over, not walked as chunks.
+    SeekReader(n * 8, 1);
   }
   WalkChunks(end);
 }

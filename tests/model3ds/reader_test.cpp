@@ -399,6 +399,20 @@ TEST(Reader, CapacitiesAreNeverOverrun) {
   EXPECT_EQ(99 / 256.0f, m->materials[99]->colour[0]);
 }
 
+// The faces of a mesh beyond capacity are skipped, not walked as chunks: these
+// two faces read as a MAT_NAME chunk (id 0xA000, length 10) if they are.
+TEST(Reader, FacesOfAMeshBeyondCapacityAreNotReadAsChunks) {
+  ModelDesc d;
+  for (int i = 0; i < kMaxMeshes; i++)
+    d.meshes.push_back(Square(("M" + std::to_string(i)).c_str(), 0, 0));
+  MeshDesc extra = Square("Extra", 0, 0);
+  extra.faces = {0xA000, 10, 0, 0, 0, 0};
+  d.meshes.push_back(extra);
+  auto m = LoadDesc(d);
+  EXPECT_EQ(kMaxMeshes, m->meshCount);
+  EXPECT_EQ(0, m->materialCount);
+}
+
 TEST(Reader, LongNamesAreCutToTheirFieldsAndStillFindTheirNodes) {
   ModelDesc d;
   const std::string longName(300, 'x');
