@@ -404,16 +404,14 @@ static void OnMeshMatGroup(int end) {
   }
 }
 
-// The file's own count may differ from the point array's: the array is sized by the
-// vertex count, and what the chunk does not hold stays zero.
+// The chunk's own count is not used: the array is sized and read by the point
+// array's vertex count, and what the chunk does not hold stays zero.
 static void OnTexVerts(int end) {
-  int n;
-  if (!ReadCount(end, &n) || curMesh == nullptr) return;
-  if (n > curMesh->vertexCount) n = curMesh->vertexCount;
-  if (!Fits(n * 8LL, end)) {
-    readerStopped = true;
-    return;
-  }
+  int fileCount;
+  if (!ReadCount(end, &fileCount) || curMesh == nullptr) return;
+  int n = curMesh->vertexCount;
+  const int room = (end < readerSize ? end : readerSize) - readerPos;
+  if (n > room / 8) n = room / 8;
   // A second chunk overwrites the first one's array (sized for the same vertex
   // count), so that repeated chunks cannot claim the arena over and over.
   if (curMesh->texCoords == nullptr)

@@ -457,8 +457,9 @@ TEST(Reader, SingularMeshMatrixGivesTheIdentity) {
   for (int i = 0; i < 16; i++) EXPECT_EQ(i % 5 == 0 ? 1.0f : 0.0f, m->meshes[0]->invMeshMatrix[i]);
 }
 
-// Texture coordinates before the points were sized for no vertices; a point array
-// after them drops them rather than leave a short array to draw from.
+// Texture coordinates are read by the vertex count, not the chunk's own count, as
+// far as the chunk holds them. Before the points they were sized for no vertices;
+// a point array after them drops them rather than leave a short array to draw from.
 TEST(Reader, TexCoordsAreSizedByTheVertexCount) {
   auto bytes = EditorFile([](ChunkBuilder& b) {
     b.Begin(0x4000);
@@ -471,6 +472,19 @@ TEST(Reader, TexCoordsAreSizedByTheVertexCount) {
     b.Begin(0x4140);  // only two of three coordinates
     b.U16(2);
     for (int i = 0; i < 4; i++) b.Float(0.5f);
+    b.End();
+    b.End();
+    b.End();
+    b.Begin(0x4000);
+    b.Name("Miscounted");
+    b.Begin(0x4100);
+    b.Begin(0x4110);
+    b.U16(3);
+    for (int i = 0; i < 9; i++) b.Float(1);
+    b.End();
+    b.Begin(0x4140);  // its count says one, the chunk holds all three
+    b.U16(1);
+    for (int i = 0; i < 6; i++) b.Float(0.25f * i);
     b.End();
     b.End();
     b.End();
@@ -492,7 +506,9 @@ TEST(Reader, TexCoordsAreSizedByTheVertexCount) {
   ASSERT_NE(nullptr, m->meshes[0]->texCoords);
   EXPECT_EQ(0.5f, m->meshes[0]->texCoords[3]);
   EXPECT_EQ(0.0f, m->meshes[0]->texCoords[5]);  // not in the file: zero
-  EXPECT_EQ(nullptr, m->meshes[1]->texCoords);
+  ASSERT_NE(nullptr, m->meshes[1]->texCoords);
+  EXPECT_EQ(1.25f, m->meshes[1]->texCoords[5]);  // read by the vertex count
+  EXPECT_EQ(nullptr, m->meshes[2]->texCoords);
 }
 
 // Reader state does not carry over: a colour chunk before this file's first
