@@ -29,5 +29,5 @@ struct EncodedMember {
 };
 
 // Encodes one member: packed unless the archive is stored, or (outside a solid archive) the
-// member does not shrink.
+// member does not shrink by at least 1/64 of its size.
 EncodedMember EncodeMember(const unsigned char* data, size_t size, EncodeState& state);
