@@ -44,7 +44,7 @@ extern float scene1Fade;  // opacity of the closing black wash, grows 0.02 per t
 // Scene 2
 constexpr int kScene2Jumps = 9;
 extern ModelData scene2Model;  // the scene's model
-extern float scene2ModelTime;  // animation clock of the model: ticks, plus 20 ticks' worth per jump
+extern float scene2ModelTime;  // model clock: ticks, plus 20 x the frame's ticks per jump
 extern bool scene2FirstFrame;  // true until the scene's first frame ran
 extern bool jumpPending[kScene2Jumps];  // one per beat jump; cleared when the jump is made
 
