@@ -120,9 +120,8 @@ TEST_F(Scene4, BeatWindowsAndTheFirstFrame) {
 // (0, 344, 512, 64) and slot 23 over (512, 344, 128, 64), both opaque in
 // their left three quarters, and all of it over the picture at the left.
 TEST_F(Scene4, LeftPictureModelAndBand) {
-  const std::vector<Probe> band = {{100, 380, Slot(22)}, {450, 380, Slot(24)},
-                                   {520, 380, Slot(23)}, {620, 380, Slot(24)},
-                                   {320, 460, Slot(24)}, {20, 346, Slot(22)}};
+  const std::vector<Probe> band = {{100, 380, Slot(22)}, {450, 380, Slot(24)}, {520, 380, Slot(23)},
+                                   {620, 380, Slot(24)}, {320, 460, Slot(24)}, {20, 346, Slot(22)}};
   const struct {
     const char* what;
     int pos;
@@ -150,11 +149,18 @@ TEST_F(Scene4, StripPositionsAndWrap) {
     int strip;  // for the trace only
     int x, y;   // left end and a row only this strip covers
   } cases[] = {
-      {100, 1, 250, 255}, {100, 2, 420, 225}, {100, 3, 300, 238}, {100, 4, 250, 285},
-      {100, 5, 450, 290}, {100, 6, 350, 245}, {100, 7, 100, 300}, {100, 8, 150, 288},
+      {100, 1, 250, 255},
+      {100, 2, 420, 225},
+      {100, 3, 300, 238},
+      {100, 4, 250, 285},
+      {100, 5, 450, 290},
+      {100, 6, 350, 245},
+      {100, 7, 100, 300},
+      {100, 8, 150, 288},
       {150, 9, 88, 215},
       // Wrapped: trunc(900 + 450) mod 940 - 300 = 110; trunc(1350 + 400) mod 940 - 300 = 510.
-      {900, 1, 110, 255}, {900, 4, 510, 285},
+      {900, 1, 110, 255},
+      {900, 4, 510, 285},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "stripScroll " << c.scroll << " strip " << c.strip);
@@ -197,14 +203,21 @@ TEST_F(Scene4, GrowingPicturesAndTears) {
         {496, 128, c.q ? Slot(40) : kBg},
         {400, 170, c.prizes ? Slot(39) : kBg},
         {550, 92, c.q ? Slot(40) : kBg},
-        {490, 150, c.q ? Slot(40) : c.prizes ? Slot(39) : kBg},
+        {490, 150,
+         c.q        ? Slot(40)
+         : c.prizes ? Slot(39)
+                    : kBg},
         {262, 192, c.oblom ? Slot(41) : kBg},
         {594, 230, c.oblom ? Slot(41) : kBg},
         {100, 300, c.tears ? Slot(36) : kBg},
     });
     // Just outside the rectangles.
-    ExpectProbes({{328, 150, kBg}, {400, 174, kBg}, {554, 100, kBg}, {482, 88, kBg},
-                  {258, 200, kBg}, {400, 188, kBg}});
+    ExpectProbes({{328, 150, kBg},
+                  {400, 174, kBg},
+                  {554, 100, kBg},
+                  {482, 88, kBg},
+                  {258, 200, kBg},
+                  {400, 188, kBg}});
   }
 }
 
@@ -230,8 +243,8 @@ TEST_F(Scene4, CountersAdvanceInDoubleOnlyWhileTheirLayerIsDrawn) {
   const Counter oblomG = {"oblomGrow", &oblomGrow, 0.0137f, 0.2};
   const Counter crawl = {"crawlScroll", &crawlScroll, -0.0137f, -4};
   const Counter wipe = {"wipeStep", &wipeStep, 0.0411f, 0.3};
-  const Counter all[] = {corner, tears, strips, prizesA, prizesG, qA,
-                         qG,     oblomA, oblomG, crawl, wipe};
+  const Counter all[] = {corner, tears,  strips, prizesA, prizesG, qA,
+                         qG,     oblomA, oblomG, crawl,   wipe};
   const struct {
     int pos;
     std::vector<Counter> moving;
