@@ -93,6 +93,11 @@ int main(int argc, char** argv) {
   }
   if (sizes.empty()) sizes = {{640, 480}, {800, 600}};
 
+  // argv[0] may be relative to the folder left below, so take our own path first.
+  static char self[4096];
+  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (selfLength <= 0) return 1;
+  self[selfLength] = 0;
   if (!here) {
     static char dir[] = "/tmp/vex-scene-bench-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
@@ -106,8 +111,8 @@ int main(int argc, char** argv) {
   // runs in a process of its own, in the folder chosen above.
   if (sizes.size() > 1) {
     for (const auto& s : sizes) {
-      char command[1024];
-      std::snprintf(command, sizeof command, "%s --here %dx%d", argv[0], s.first, s.second);
+      char command[sizeof self + 64];
+      std::snprintf(command, sizeof command, "%s --here %dx%d", self, s.first, s.second);
       if (std::system(command) != 0) return 1;
     }
     return 0;
