@@ -16,6 +16,8 @@ packages=(
   # test-only oracles and helpers
   unar imagemagick lib3ds-dev libassimp-dev assimp-utils
   xvfb xauth xdotool x11-utils ffmpeg aubio-tools
+  # the startup dialog's home-page button opens the desktop's browser
+  xdg-utils
 )
 
 missing=()
