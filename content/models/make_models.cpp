@@ -450,7 +450,8 @@ ModelDesc MakeDemo() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  // An option is never a folder name: "--help" must not become one.
+  if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: make_models OUTDIR\n");
     return 1;
   }

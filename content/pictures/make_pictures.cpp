@@ -818,7 +818,8 @@ bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 ||
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  // An option is never a folder name: "--help" must not become one.
+  if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: make_pictures OUTDIR\n");
     return 1;
   }
