@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The show as a new user runs it, under Xvfb: the real executable started in a folder
-# holding a small party.dat made by datpack (a loading picture and a LAME-encoded
-# soundtrack). Cases: windowed mode played for a few seconds and ended with Escape;
-# "xxx"; the dialog's close box; a fullscreen mode the display cannot take, answered
-# with Yes; a missing party.dat.
-# usage: e2e_show.sh VEX DATPACK WM_CLOSE
+# holding the scene tests' archive (every slot's picture a flat colour of its own, small
+# models, a LAME-encoded soundtrack) with a plain magenta loading picture. Cases:
+# windowed mode played for a few seconds, showing the loading picture and then scene 1,
+# and ended with Escape; "xxx"; the dialog's close box; a fullscreen mode the display
+# cannot take, answered with Yes; a missing party.dat.
+# usage: e2e_show.sh VEX DATPACK WM_CLOSE MAKE_SCENE_ARCHIVE
 set -euo pipefail
-vex=$1 datpack=$2 wmclose=$3
+vex=$1 datpack=$2 wmclose=$3 make_archive=$4
 work=$(mktemp -d /tmp/vex-e2e-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,17 +18,53 @@ done
 
 mkdir -p "$work/show" "$work/nothing"
 cd "$work/show"
-# The loading picture is plain magenta, a colour the show's frames here never have.
-convert -size 512x256 xc:magenta -type TrueColor -depth 8 -compress none loading0.tga
-ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=25" -ac 2 -ar 44100 tone.wav
-lame --quiet -b 128 tone.wav velmasto.mp3
-"$datpack" pack party.dat 'xxx\loading0.tga=loading0.tga' 'xxx\velmasto.mp3=velmasto.mp3' >/dev/null
+# The scene tests' archive with a 40-second soundtrack: the show starts 7.7 seconds
+# into it, so the tone lasts as long as any case here watches. Its loading picture is
+# swapped for plain magenta, a colour no frame of scene 1 has, and the rest repacked.
+"$make_archive" scenes.dat 40
+"$datpack" extract-all scenes.dat members
+convert -size 512x256 xc:magenta -type TrueColor -depth 8 -compress none members/xxx/loading0.tga
+(cd members && find . -type f -printf '%P\n' | sort | xargs "$datpack" pack ../party.dat >/dev/null)
+rm -rf scenes.dat members
+
+# The flat colour of a slot's picture in that archive, as "r g b".
+slot_color() { echo "$((20 + $1 * 37 % 101)) $((20 + $1 * 71 % 101)) $((20 + $1 * 113 % 101))"; }
+# Scene 1's background (slot 2) at opacity 0.7 over the black clear.
+background=$(slot_color 2 | awk '{ printf "%d %d %d", $1 * 0.7 + 0.5, $2 * 0.7 + 0.5, $3 * 0.7 + 0.5 }')
 
 cat > "$work/cases.sh" <<'INNER'
 set -uo pipefail
-vex=$1 wmclose=$2 work=$3
+vex=$1 wmclose=$2 work=$3 background=$4
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Scene 1 until its closing fade: the background across y 66 to 386, covered in the
+# top and bottom quarters by the black overlay's opaque bands. Each probe is
+# "x y r g b what", away from the model in the middle, the band edges and the
+# rectangles of the pictures that cut in from 7 seconds on (a blink between them only
+# costs one more look); the loading picture, magenta all over, fails every one.
+SCENE1_PROBES="100 320 $background background
+560 300 $background background
+100 90 0 0 0 overlay-over-background
+500 420 0 0 0 overlay-below-background"
+
+# Takes a picture of window $1 and compares it with SCENE1_PROBES, 8 levels of
+# tolerance a channel; sets probed to what was seen.
+scene1_seen() {
+  local x y r g b what got ok=0
+  probed=""
+  import -silent -window "$1" -depth 8 rgb:"$work/shot.rgb" 2>/dev/null || { probed="no picture"; return 1; }
+  while read -r x y r g b what; do
+    got=$(od -An -tu1 -j $(((y * 640 + x) * 3)) -N3 "$work/shot.rgb" | xargs)
+    probed="$probed $what ($x, $y) $got, want $r $g $b;"
+    awk -v g="$got" -v w="$r $g $b" 'BEGIN {
+      n = split(g, a, " "); split(w, e, " ")
+      if (n != 3) exit 1
+      for (i = 1; i <= 3; i++) if (a[i] - e[i] > 8 || e[i] - a[i] > 8) exit 1
+    }' || ok=1
+  done <<<"$SCENE1_PROBES"
+  return $ok
+}
 
 # Waits up to $2 tenths of a second for a visible window whose title matches the
 # regular expression $1; prints its id.
@@ -102,7 +139,16 @@ if start "$work/show"; then
     [ "$geometry" = "640x480" ] || fail "display window is $geometry"
     [ -z "$(xdotool search --onlyvisible --name vazudadirurov 2>/dev/null || true)" ] ||
       fail "the dialog is still there"
-    sleep 2
+    # Software GL on a busy machine may take a while to reach the first frames: look
+    # again until scene 1 is there, for up to 20 seconds.
+    seen=no give_up=$((SECONDS + 20))
+    while [ $SECONDS -lt $give_up ]; do
+      scene1_seen "$show" && { seen=yes; break; }
+      sleep 0.5
+    done
+    echo "scene 1: $seen, $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s after the display window"
+    [ $seen = yes ] || fail "scene 1 not drawn:$probed"
+    sleep 1
     # No window manager: the keyboard goes where the focus was put, or else to the
     # window under the pointer; both point at the display window.
     xdotool mousemove --window "$show" 320 240
@@ -181,4 +227,4 @@ exit $failures
 INNER
 
 # -noreset: the server must not restart between cases, when the last program left.
-xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$work/cases.sh" "$vex" "$wmclose" "$work"
+xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$work/cases.sh" "$vex" "$wmclose" "$work" "$background"
