@@ -46,11 +46,16 @@ void StartDemo() {
 
   BASS_Init(-1, 44100, 0x10, GetForegroundWindow());
   BASS_Start();
+  OpenSoundtrack();
+  BASS_StreamPlay(musicChannel, false, 0);
+  StartClock();
+}
+
+unsigned int OpenSoundtrack() {
   musicBuffer = ArenaAlloc(kStagingBufferSize);
   char name[] = "xxx\\velmasto.mp3";  // folded in place by the lookup
   const unsigned int size = ExtractFile(name, musicBuffer, kStagingBufferSize);
   musicChannel = BASS_StreamCreateFile(true, musicBuffer, 0, size, kStreamFromMemoryFlag);
   BASS_ChannelSetPosition(musicChannel, kMusicStartPos);
-  BASS_StreamPlay(musicChannel, false, 0);
-  StartClock();
+  return size;
 }

@@ -54,6 +54,12 @@ void SetupRenderState();
 // Loads the five scenes, starts the soundtrack at kMusicStartPos and the clock.
 void StartDemo();
 
+// The soundtrack step of StartDemo without the sound device: extracts the MP3 into
+// musicBuffer, creates musicChannel on it and sets it to kMusicStartPos. Headless
+// renderers call it in place of StartDemo's device, playback and clock. Returns the
+// MP3's size in bytes (0 when the archive has none).
+unsigned int OpenSoundtrack();
+
 // Starts ClockThread, detached: it is never joined, and ends at its next poll after
 // clockRunning is cleared or with the process.
 void StartClock();

@@ -52,11 +52,7 @@ SoundFormat StartShowHeadless() {
   LoadScene3();
   LoadScene4();
   LoadScene5();
-  musicBuffer = ArenaAlloc(kStagingBufferSize);
-  char name[] = "xxx\\velmasto.mp3";  // folded in place by the lookup
-  const unsigned int size = ExtractFile(name, musicBuffer, kStagingBufferSize);
-  musicChannel = BASS_StreamCreateFile(true, musicBuffer, 0, size, kStreamFromMemoryFlag);
-  BASS_ChannelSetPosition(musicChannel, kMusicStartPos);
+  const unsigned int size = OpenSoundtrack();
   SoundFormat format = ProbeFormat(musicBuffer, size);
   // The stream's own byte rate is the one its positions count in.
   if (musicChannel && StreamBytesPerSecond(musicChannel) !=
