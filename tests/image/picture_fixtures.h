@@ -25,7 +25,7 @@ inline Bytes MakeTga(int width, int height, int depth, const Bytes& pixelBytes,
       0,                                               // image ID length: none
       0,                                               // colour map type: none
       static_cast<unsigned char>(depth == 8 ? 3 : 2),  // image type: grey or true colour
-      0, 0, 0, 0, 0,                                   // colour map specification
+      0, 0, 0, 0, 0,                                   // colour map: first entry, length, entry size
       0, 0, 0, 0,                                      // x and y origin
       static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
       static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
