@@ -14,7 +14,8 @@
 // and damaged streams (tests/unpack/).
 //
 // Measured with bench/unpack (CPU time, best of 2 s, on this 2-core machine shared with
-// other work, so figures move by about 10%): LZ text member 490 MB/s, audio members 89.
+// other work, so figures move by about 10%): LZ text member 490 MB/s, audio members 89
+// (540 on LZ since the 16-byte copy of short matches, see CopyBytes).
 // The plain step-by-step loop: 190-220 and 60. Without fastEntry (the search for every
 // symbol): 275 and 57. With a masked byte-by-byte copy: 340-370 on LZ. With the flush
 // test on every step: 445 on LZ. Loading the bits once per step instead of keeping them
@@ -137,6 +138,9 @@ static unsigned int FastLimit(unsigned int pos) {
 
 // ---- matches ----
 
+struct Chunk16 {
+  uint64_t lo, hi;
+};
 template <typename Word>
 static inline Word Load(const unsigned char* p) {
   Word v;
@@ -174,18 +178,31 @@ static inline void CopyWords(unsigned char* d, const unsigned char* s, unsigned 
 // bytes decoded reads the cleared (or, solid, the previous member's) window.
 //
 // Fast path, when neither range wraps the ring: whole words (CopyWords) for distances
-// of 8 or more, a fill for distance 1. No byte beyond the match is written, not even
-// for a moment: the bytes ahead of winPos are still history for a match of nearly the
-// window's length. Measured on the LZ benchmark member: 490 MB/s against 340-370 for
-// byte-by-byte copying with a mask per byte. Writing whole 8-byte words past the end and
-// putting the 8 bytes after the match back ran at the same rate within the noise; exact
-// words were kept because they never touch a byte outside the match.
+// of 8 or more, a fill for distance 1. The bytes ahead of winPos are still history for
+// a match of nearly the window's length, so any byte written beyond the match is put
+// back before the copy returns. Measured on the LZ benchmark member: 490 MB/s against
+// 340-370 for byte-by-byte copying with a mask per byte. Writing whole 8-byte words past
+// the end and putting the 8 bytes after the match back ran at the same rate within the
+// noise. What did pay: matches of up to 16 bytes at distances of 16 or more as one
+// unconditional 16-byte copy (then the 16 bytes after the match put back), which drops
+// CopyWords' branches on the length, unpredictable on text: 535-550 MB/s against
+// 490-500 in the same runs. The same for up to 32 bytes: no further gain.
 static inline void CopyBytes(unsigned char* win, unsigned int pos, unsigned int length,
                              unsigned int distance) {
   unsigned int src = (pos - distance) & kWindowMask;
   if (pos + length <= kUnpackWindowSize && src + length <= kUnpackWindowSize) {
     unsigned char* d = win + pos;
     const unsigned char* s = win + src;
+    // Short match, distance 16..window-16: the 16 source bytes are read before anything
+    // is written, so they are all final, then 16 bytes are written and the ones past the
+    // match put back as they were. No branch on the length.
+    if (length <= 16 && distance - 16 <= kUnpackWindowSize - 32 &&
+        pos + 32 <= kUnpackWindowSize && src + 16 <= kUnpackWindowSize) {
+      Chunk16 head = Load<Chunk16>(s), after = Load<Chunk16>(d + length);
+      Store(d, head);
+      Store(d + length, after);
+      return;
+    }
     // distance in 8..window-8: s is 8 or more behind d, or (wrapped) 8 or more ahead.
     if (distance - 8 <= kUnpackWindowSize - 16) {
       CopyWords(d, s, length);
