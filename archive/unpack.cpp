@@ -15,7 +15,7 @@
 //
 // Measured with bench/unpack (CPU time, best of 2 s, on this 2-core machine shared with
 // other work, so figures move by about 10%): LZ text member 490 MB/s, audio members 89
-// (540 on LZ since the 16-byte copy of short matches, see CopyBytes).
+// (570-590 on LZ since the 16-byte copy of short matches, see CopyBytes).
 // The plain step-by-step loop: 190-220 and 60. Without fastEntry (the search for every
 // symbol): 275 and 57. With a masked byte-by-byte copy: 340-370 on LZ. With the flush
 // test on every step: 445 on LZ. Loading the bits once per step instead of keeping them
@@ -141,6 +141,9 @@ static unsigned int FastLimit(unsigned int pos) {
 struct Chunk16 {
   uint64_t lo, hi;
 };
+// 16 bytes read at kFirstBytesMask + 16 - n: n bytes of 0xFF, then zeros.
+alignas(32) static constexpr unsigned char kFirstBytesMask[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 template <typename Word>
 static inline Word Load(const unsigned char* p) {
   Word v;
@@ -183,24 +186,30 @@ static inline void CopyWords(unsigned char* d, const unsigned char* s, unsigned 
 // back before the copy returns. Measured on the LZ benchmark member: 490 MB/s against
 // 340-370 for byte-by-byte copying with a mask per byte. Writing whole 8-byte words past
 // the end and putting the 8 bytes after the match back ran at the same rate within the
-// noise. What did pay: matches of up to 16 bytes at distances of 16 or more as one
-// unconditional 16-byte copy (then the 16 bytes after the match put back), which drops
-// CopyWords' branches on the length, unpredictable on text: 535-550 MB/s against
-// 490-500 in the same runs. The same for up to 32 bytes: no further gain.
+// noise. What did pay: matches of up to 16 bytes as one unconditional 16-byte copy,
+// which drops CopyWords' branches on the length, unpredictable on text: 535-550 MB/s
+// against 490-500 in the same runs, when the 16 bytes after the match were put back by a
+// second store. Merging the match into the 16 bytes at d with a mask and storing once
+// instead, 570-590 against 547-570 in alternating runs (the put-back load straddled the
+// previous step's store, which the CPU cannot forward from). The same for up to 32
+// bytes: no further gain. An 8-byte copy for matches of up to 8: slower (490-510).
 static inline void CopyBytes(unsigned char* win, unsigned int pos, unsigned int length,
                              unsigned int distance) {
   unsigned int src = (pos - distance) & kWindowMask;
   if (pos + length <= kUnpackWindowSize && src + length <= kUnpackWindowSize) {
     unsigned char* d = win + pos;
     const unsigned char* s = win + src;
-    // Short match, distance 16..window-16: the 16 source bytes are read before anything
-    // is written, so they are all final, then 16 bytes are written and the ones past the
-    // match put back as they were. No branch on the length.
-    if (length <= 16 && distance - 16 <= kUnpackWindowSize - 32 &&
-        pos + 32 <= kUnpackWindowSize && src + 16 <= kUnpackWindowSize) {
-      Chunk16 head = Load<Chunk16>(s), after = Load<Chunk16>(d + length);
-      Store(d, head);
-      Store(d + length, after);
+    // Short match whose source bytes are all final (distance >= length) and whose 16
+    // source bytes do not wrap: the 16 source bytes and the 16 at d are read, merged
+    // (the match's bytes from the source, the rest as they were) and stored once. No
+    // branch on the length, and no byte beyond the match changes.
+    if (length <= 16 && distance >= length && distance <= kUnpackWindowSize - 16 &&
+        pos + 16 <= kUnpackWindowSize && src + 16 <= kUnpackWindowSize) {
+      Chunk16 head = Load<Chunk16>(s), keep = Load<Chunk16>(d);
+      Chunk16 mask = Load<Chunk16>(kFirstBytesMask + 16 - length);
+      Chunk16 out = {(head.lo & mask.lo) | (keep.lo & ~mask.lo),
+                     (head.hi & mask.hi) | (keep.hi & ~mask.hi)};
+      Store(d, out);
       return;
     }
     // distance in 8..window-8: s is 8 or more behind d, or (wrapped) 8 or more ahead.
