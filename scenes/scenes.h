@@ -24,12 +24,17 @@
 #pragma once
 
 #include "model3ds/model3ds.h"
+#include "scenes/scene2_data.h"
+#include "scenes/scene4_data.h"
 
-void LoadScene1();  // slots 1-12, "proxium.3ds"
-void LoadScene2();  // slots 13-15, "drugs.3ds"
-void LoadScene3();  // slots 16-20, "spirt.3ds"
-void LoadScene4();  // slots 21-48, "smile.3ds"
-void LoadScene5();  // slots 49-54, "demo.3ds"
+// Each loader walks its scene's table (scenes/sceneN_data.h): the slot
+// pictures in table order, then the model.
+void LoadScene1();  // slots 1-12
+void LoadScene2();  // slots 13-15
+void LoadScene3();  // slots 16-20
+void LoadScene4();  // slots 21-48
+void LoadScene5();  // slots 49-54
+void LoadScenes();  // LoadScene1 to LoadScene5, in that order
 
 void DrawScene1();  // opening: doubled model, two picture sequences, fade
 void DrawScene2();  // solid-and-line model that lurches on ten blinks
@@ -42,10 +47,9 @@ extern ModelData scene1Model;  // the scene's model
 extern float scene1Fade;  // opacity of the closing black wash, grows 0.02 per tick from 5,100,000
 
 // Scene 2
-constexpr int kScene2Jumps = 9;
-extern ModelData scene2Model;  // the scene's model
-extern float scene2ModelTime;  // model clock: ticks, plus 20 x the frame's ticks per jump
-extern bool scene2FirstFrame;  // true until the scene's first frame ran
+extern ModelData scene2Model;           // the scene's model
+extern float scene2ModelTime;           // model clock: ticks, plus 20 x the frame's ticks per jump
+extern bool scene2FirstFrame;           // true until the scene's first frame ran
 extern bool jumpPending[kScene2Jumps];  // one per beat jump; cleared when the jump is made
 
 // Scene 3
@@ -53,7 +57,6 @@ extern ModelData spiritModel;  // the scene's model
 extern float propellerAngle;   // degrees, -10 per tick (clockwise on screen)
 
 // Scene 4 (all floats grow from 0 by frameTicks times fixed rates)
-constexpr int kScene4Beats = 17;
 extern ModelData smileModel;           // the scene's model
 extern bool scene4Started;             // set by the scene's first frame
 extern bool beatFlags[kScene4Beats];   // one-shot flag per model beat

@@ -2,11 +2,14 @@
 // first frame. All loading happens here, so that no frame waits for data.
 #include <GL/gl.h>
 
+#include <cstring>
+
 #include "archive/archive.h"
 #include "image/sprite.h"
 #include "image/texture.h"
 #include "platform/win.h"
 #include "scenes/scenes.h"
+#include "scenes/show_data.h"
 #include "timeline/arena.h"
 #include "timeline/timeline.h"
 
@@ -17,7 +20,8 @@ void SetupRenderState() {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glShadeModel(GL_SMOOTH);
   glGenTextures(kTextureSlots, textureIds);
-  LoadTexture(0, 0, "loading0.tga", 512, 256, 0);
+  LoadTexture(kLoadingPicture.mipmap, kLoadingPicture.mask, kLoadingPicture.name,
+              kLoadingPicture.width, kLoadingPicture.height, kLoadingPicture.slot);
 
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
@@ -38,11 +42,7 @@ void SetupRenderState() {
 }
 
 void StartDemo() {
-  LoadScene1();
-  LoadScene2();
-  LoadScene3();
-  LoadScene4();
-  LoadScene5();
+  LoadScenes();
 
   BASS_Init(-1, 44100, 0x10, GetForegroundWindow());
   BASS_Start();
@@ -53,7 +53,8 @@ void StartDemo() {
 
 unsigned int OpenSoundtrack() {
   musicBuffer = ArenaAlloc(kStagingBufferSize);
-  char name[] = "xxx\\velmasto.mp3";  // folded in place by the lookup
+  char name[sizeof kSoundtrackMember];  // folded in place by the lookup
+  std::memcpy(name, kSoundtrackMember, sizeof name);
   const unsigned int size = ExtractFile(name, musicBuffer, kStagingBufferSize);
   musicChannel = BASS_StreamCreateFile(true, musicBuffer, 0, size, kStreamFromMemoryFlag);
   BASS_ChannelSetPosition(musicChannel, kMusicStartPos);

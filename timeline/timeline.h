@@ -23,16 +23,11 @@
 #include <atomic>
 
 #include "platform/bass.h"
+#include "timeline/show.h"
 
-constexpr int kArenaSize = 64000000;     // bytes of the scratch arena
-constexpr int kMusicStartPos = 1360000;  // the soundtrack starts at this byte
-constexpr int kShowEndPos = 30259396;    // the show ends at this byte
-constexpr int kClockPollMs = 14;         // the clock thread's poll period
-
-// Scene spans: scene n is drawn while frameMusicPos < kSceneEnds[n - 1] (and not below
-// the previous bound); scene 1 takes every smaller position, negative included.
-constexpr int kSceneCount = 5;
-constexpr int kSceneEnds[kSceneCount] = {5386500, 6807176, 9599312, 18126944, kShowEndPos};
+// The start and end positions and the scene spans are in timeline/show.h.
+constexpr int kArenaSize = 64000000;  // bytes of the scratch arena
+constexpr int kClockPollMs = 14;      // the clock thread's poll period
 
 // Shared with the clock thread.
 extern std::atomic<int> musicBytePos;  // last polled position in bytes; 0 before the first poll

@@ -47,11 +47,7 @@ SoundFormat ProbeFormat(const unsigned char* data, unsigned int size) {
 
 SoundFormat StartShowHeadless() {
   SetupRenderState();
-  LoadScene1();
-  LoadScene2();
-  LoadScene3();
-  LoadScene4();
-  LoadScene5();
+  LoadScenes();
   const unsigned int size = OpenSoundtrack();
   SoundFormat format = ProbeFormat(musicBuffer, size);
   // The stream's own byte rate is the one its positions count in.
