@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "platform/jpeg/jpeg.h"
 #include "timeline/arena.h"
 
 JPEG_CORE_PROPERTIES jpegProps;  // the one JPEG record (zero-initialised static storage)

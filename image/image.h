@@ -31,7 +31,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/jpeg/jpeg.h"
+struct JPEG_CORE_PROPERTIES;  // platform/jpeg/jpeg.h, needed only by image.cpp
 
 // One decoded picture. Owned by the caller (a local, or a field of a model
 // material); only the pixel words live in the arena.

@@ -163,7 +163,9 @@ constexpr int kMaxChunkDepth = 64;   // deeper nesting is skipped (real files us
 // Extracts the archive member `name` (folded to lower case in place by the lookup)
 // into the staging buffer and reads it into `model`, which must be all zero before
 // its first load. An absent member leaves the model empty. Nothing is reported.
-void Load3dsFile(char* name, ModelData* model);
+// It carries its plain (unmangled) name so that a program can export it under that
+// name, like LoadImageFile.
+extern "C" void Load3dsFile(char* name, ModelData* model);
 
 // The part of Load3dsFile after the extraction: reads the 3DS image of `size` bytes
 // at `data` into `model`. Nothing in the model points into `data` afterwards.

@@ -1,8 +1,8 @@
 #include "platform/fake_device.h"
 
-FakeScript fake;
+#include "platform/win.h"
 
-void ResetWindowServices();  // win.cpp
+FakeScript fake;
 
 namespace {
 

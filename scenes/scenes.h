@@ -24,23 +24,11 @@
 #pragma once
 
 #include "model3ds/model3ds.h"
+#include "scenes/scene_calls.h"
 #include "scenes/scene2_data.h"
 #include "scenes/scene4_data.h"
 
-// Each loader walks its scene's table (scenes/sceneN_data.h): the slot
-// pictures in table order, then the model.
-void LoadScene1();  // slots 1-12
-void LoadScene2();  // slots 13-15
-void LoadScene3();  // slots 16-20
-void LoadScene4();  // slots 21-48
-void LoadScene5();  // slots 49-54
-void LoadScenes();  // LoadScene1 to LoadScene5, in that order
-
-void DrawScene1();  // opening: doubled model, two picture sequences, fade
-void DrawScene2();  // solid-and-line model that lurches on ten blinks
-void DrawScene3();  // additive model behind a plane with a spinning propeller
-void DrawScene4();  // strips, beat-driven model, crawl, tears, tiled wipe
-void DrawScene5();  // credits, greetings pulse, caption, blackout, volume fade
+// The loaders and drawers are in scenes/scene_calls.h.
 
 // Scene 1
 extern ModelData scene1Model;  // the scene's model

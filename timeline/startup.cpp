@@ -8,9 +8,10 @@
 #include "image/sprite.h"
 #include "image/texture.h"
 #include "platform/win.h"
-#include "scenes/scenes.h"
+#include "scenes/scene_calls.h"
 #include "scenes/show_data.h"
 #include "timeline/arena.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 void SetupRenderState() {

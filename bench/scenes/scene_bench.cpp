@@ -23,7 +23,8 @@
 #include "image/sprite.h"
 #include "image/texture.h"
 #include "platform/offscreen/offscreen.h"
-#include "tests/scenes/scene_archive.h"
+#include "tests/support/scene_archive.h"
+#include "timeline/frame.h"
 #include "timeline/timeline.h"
 #include "tools/capture/headless_show.h"
 

@@ -20,7 +20,7 @@
 
 #include "content/models/shapes.h"
 #include "scenes/show_data.h"
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
 
 using namespace shapes;
 using modelwriter::MaterialDesc;

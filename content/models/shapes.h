@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
 
 namespace shapes {
 

@@ -9,7 +9,8 @@
 
 #include "archive/archive.h"
 #include "image/image.h"
-#include "tests/image/picture_fixtures.h"
+#include "platform/jpeg/jpeg.h"
+#include "tests/support/picture_fixtures.h"
 #include "timeline/arena.h"
 
 using picture_test::EncodeJpeg;

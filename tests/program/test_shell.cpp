@@ -14,6 +14,8 @@
 #include "platform/offscreen/offscreen.h"
 #include "shell/resources.h"
 #include "shell/shell.h"
+#include "timeline/frame.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 // ---- Stand-ins for the show ---------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "image/texture.h"
 #include "platform/offscreen/offscreen.h"
 #include "timeline/fatal.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 static std::string workDir;  // holds party.dat; the tests run in it

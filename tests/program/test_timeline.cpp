@@ -6,6 +6,9 @@
 #include <climits>
 #include <thread>
 
+#include "platform/bass.h"
+#include "scenes/scene_calls.h"
+#include "timeline/frame.h"
 #include "timeline/timeline.h"
 
 static int sceneDrawn = 0;  // the scene the last RenderFrame drew, 0 for none

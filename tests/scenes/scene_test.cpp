@@ -22,8 +22,9 @@
 #include "platform/bass.h"
 #include "platform/offscreen/offscreen.h"
 #include "scenes/scenes.h"
-#include "tests/scenes/scene_archive.h"
+#include "tests/support/scene_archive.h"
 #include "timeline/arena.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 namespace {

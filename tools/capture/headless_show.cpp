@@ -8,6 +8,8 @@
 #include "platform/bass.h"
 #include "scenes/scenes.h"
 #include "timeline/arena.h"
+#include "timeline/frame.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 namespace {

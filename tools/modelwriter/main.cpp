@@ -1,5 +1,5 @@
 // modelwriter: writes a 3DS file from a model description in the text format of
-// tools/modelwriter/modelwriter.h.
+// modelwriter/modelwriter.h.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
 
 static const char kUsage[] =
     "usage: modelwriter [--force] DESCRIPTION.txt OUT.3ds\n"

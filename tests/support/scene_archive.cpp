@@ -1,4 +1,4 @@
-#include "tests/scenes/scene_archive.h"
+#include "tests/support/scene_archive.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 #include "scenes/show_data.h"
 #include "timeline/show.h"
 #include "tools/datpack/archive_writer.h"
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Model writer: a ModelDesc into 3DS chunks, and the text format into a ModelDesc.
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
 
 #include <cmath>
 #include <cstdio>
