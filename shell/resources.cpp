@@ -18,18 +18,18 @@ constexpr UINT kRealSizeBitmapStyle = kBitmapStyle | SS_REALSIZEIMAGE;  // 0x500
 // The startup dialog, in dialog units. The picture control takes its bitmap's size
 // (256 x 64 pixels), so the mode buttons stand below it.
 const DialogControl kIntroControls[] = {
-    {100, "STATIC", "mainvex", kBitmapStyle, 1, 2, 171, 65},
-    {201, "BUTTON", "???", kButtonStyle, 2, 93, 56, 16},
-    {202, "BUTTON", "xxx", kButtonStyle, 58, 93, 56, 16},
-    {203, "BUTTON", "www", kButtonStyle, 114, 93, 56, 16},
-    {601, "BUTTON", "640x480 fullscreen 32bit(the best)", kButtonStyle, 2, 43, 169, 12},
-    {602, "BUTTON", "800x600 fullscreen 32bit", kButtonStyle, 2, 55, 169, 12},
-    {603, "BUTTON", "640x480 fullscreen 16bit", kButtonStyle, 2, 67, 169, 12},
-    {604, "BUTTON", "windowed mode", kButtonStyle, 2, 79, 169, 12},
+    {kPictureControl, "STATIC", "mainvex", kBitmapStyle, 1, 2, 171, 65},
+    {kAboutButton, "BUTTON", "???", kButtonStyle, 2, 93, 56, 16},
+    {kExitButton, "BUTTON", "xxx", kButtonStyle, 58, 93, 56, 16},
+    {kHomePageButton, "BUTTON", "www", kButtonStyle, 114, 93, 56, 16},
+    {kMode640x480x32, "BUTTON", "640x480 fullscreen 32bit(the best)", kButtonStyle, 2, 43, 169, 12},
+    {kMode800x600x32, "BUTTON", "800x600 fullscreen 32bit", kButtonStyle, 2, 55, 169, 12},
+    {kMode640x480x16, "BUTTON", "640x480 fullscreen 16bit", kButtonStyle, 2, 67, 169, 12},
+    {kModeWindowed, "BUTTON", "windowed mode", kButtonStyle, 2, 79, 169, 12},
 };
 
 const DialogControl kAboutControls[] = {
-    {100, "STATIC", "vexyabout", kRealSizeBitmapStyle, 0, 0, 200, 225},
+    {kPictureControl, "STATIC", "vexyabout", kRealSizeBitmapStyle, 0, 0, 200, 225},
 };
 
 const DialogTemplate kDialogs[] = {
