@@ -24,15 +24,15 @@
 #pragma once
 
 #include "model3ds/model3ds.h"
-#include "scenes/scene_calls.h"
 #include "scenes/scene2_data.h"
 #include "scenes/scene4_data.h"
+#include "scenes/scene_calls.h"
 
 // The loaders and drawers are in scenes/scene_calls.h.
 
 // Scene 1
 extern ModelData scene1Model;  // the scene's model
-extern float scene1Fade;  // opacity of the closing black wash, grows 0.02 per tick from 5,100,000
+extern float scene1Fade;  // opacity of the closing black wash, +0.02 per tick from kScene1FadeStart
 
 // Scene 2
 extern ModelData scene2Model;           // the scene's model
