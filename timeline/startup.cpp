@@ -2,6 +2,9 @@
 // first frame. All loading happens here, so that no frame waits for data.
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "archive/archive.h"
 #include "image/sprite.h"
 #include "image/texture.h"
@@ -37,6 +40,26 @@ void SetupRenderState() {
   DrawSprite(spriteRect, textureIds[0]);
 }
 
+static const char kSoundtrackName[] = "xxx\\velmasto.mp3";
+
+// One line for each reason the show plays without sound, or without all of its
+// soundtrack. The show goes on all the same: the clock runs on silently (clock.cpp).
+static void ReportSilence(bool soundDevice, unsigned int soundtrackSize) {
+  if (!soundDevice || (musicChannel != 0 && !StreamHasDevice(musicChannel)))
+    std::fprintf(stderr, "vex: no sound device; the show runs silent\n");
+  if (soundtrackSize == 0) {
+    std::fprintf(stderr, "vex: soundtrack %s missing; the show runs silent\n", kSoundtrackName);
+  } else if (musicChannel == 0) {
+    std::fprintf(stderr, "vex: soundtrack %s could not be decoded; the show runs silent\n",
+                 kSoundtrackName);
+  } else if (StreamLength(musicChannel) < static_cast<unsigned int>(kShowEndPos)) {
+    std::fprintf(stderr,
+                 "vex: soundtrack %s ends at byte %u, before the show's end at byte %d; "
+                 "the show runs on silent\n",
+                 kSoundtrackName, StreamLength(musicChannel), kShowEndPos);
+  }
+}
+
 void StartDemo() {
   LoadScene1();
   LoadScene2();
@@ -44,16 +67,18 @@ void StartDemo() {
   LoadScene4();
   LoadScene5();
 
-  BASS_Init(-1, 44100, 0x10, GetForegroundWindow());
+  const bool soundDevice = BASS_Init(-1, 44100, 0x10, GetForegroundWindow());
   BASS_Start();
-  OpenSoundtrack();
+  const unsigned int soundtrackSize = OpenSoundtrack();
   BASS_StreamPlay(musicChannel, false, 0);
+  ReportSilence(soundDevice, soundtrackSize);
   StartClock();
 }
 
 unsigned int OpenSoundtrack() {
   musicBuffer = ArenaAlloc(kStagingBufferSize);
-  char name[] = "xxx\\velmasto.mp3";  // folded in place by the lookup
+  char name[sizeof kSoundtrackName];  // folded in place by the lookup
+  std::memcpy(name, kSoundtrackName, sizeof name);
   const unsigned int size = ExtractFile(name, musicBuffer, kStagingBufferSize);
   musicChannel = BASS_StreamCreateFile(true, musicBuffer, 0, size, kStreamFromMemoryFlag);
   BASS_ChannelSetPosition(musicChannel, kMusicStartPos);
