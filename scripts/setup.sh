@@ -15,7 +15,7 @@ packages=(
   libmp3lame-dev lame
   # test-only oracles and helpers
   unar imagemagick lib3ds-dev libassimp-dev assimp-utils
-  xvfb xauth xdotool x11-utils ffmpeg aubio-tools
+  xvfb xauth xdotool x11-utils ffmpeg aubio-tools faketime
   # the startup dialog's home-page button opens the desktop's browser
   xdg-utils
 )

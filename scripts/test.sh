@@ -16,3 +16,12 @@ echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)" >&2
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEX_SANITIZE=ON -DVEX_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
 ctest --test-dir build/asan --output-on-failure -j"$jobs" -LE heavy
+
+# The tests that read the real RAR and 3DS files run only where that folder is.
+fixtures=$(sed -n 's/^VEX_FIXTURES_DIR:PATH=//p' build/release/CMakeCache.txt)
+if [ -d "$fixtures" ]; then
+  echo "fixture tests: ran, with the fixture folder $(realpath "$fixtures")"
+else
+  echo "fixture tests: skipped, no fixture folder at $(realpath -m "$fixtures")" \
+    "(configure with -DVEX_FIXTURES_DIR=DIR to name one)"
+fi

@@ -2,6 +2,7 @@
 // first frame. All loading happens here, so that no frame waits for data.
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "archive/archive.h"
@@ -42,13 +43,32 @@ void SetupRenderState() {
   DrawSprite(spriteRect, textureIds[0]);
 }
 
+// One line for each reason the show plays without sound, or without all of its
+// soundtrack. The show goes on all the same: the clock runs on silently (clock.cpp).
+static void ReportSilence(bool soundDevice, unsigned int soundtrackSize) {
+  if (!soundDevice || (musicChannel != 0 && !StreamHasDevice(musicChannel)))
+    std::fprintf(stderr, "vex: no sound device; the show runs silent\n");
+  if (soundtrackSize == 0) {
+    std::fprintf(stderr, "vex: soundtrack %s missing; the show runs silent\n", kSoundtrackMember);
+  } else if (musicChannel == 0) {
+    std::fprintf(stderr, "vex: soundtrack %s could not be decoded; the show runs silent\n",
+                 kSoundtrackMember);
+  } else if (StreamLength(musicChannel) < static_cast<unsigned int>(kShowEndPos)) {
+    std::fprintf(stderr,
+                 "vex: soundtrack %s ends at byte %u, before the show's end at byte %d; "
+                 "the show runs on silent\n",
+                 kSoundtrackMember, StreamLength(musicChannel), kShowEndPos);
+  }
+}
+
 void StartDemo() {
   LoadScenes();
 
-  BASS_Init(-1, 44100, 0x10, GetForegroundWindow());
+  const bool soundDevice = BASS_Init(-1, 44100, 0x10, GetForegroundWindow());
   BASS_Start();
-  OpenSoundtrack();
+  const unsigned int soundtrackSize = OpenSoundtrack();
   BASS_StreamPlay(musicChannel, false, 0);
+  ReportSilence(soundDevice, soundtrackSize);
   StartClock();
 }
 
