@@ -9,7 +9,7 @@ int screenHeight = 0;
 int screenBits = 0;
 HWND introDialog = nullptr;
 
-const char* const kHomePageUrl = "https://vex.example/";
+const char* homePageUrl = nullptr;
 
 bool ShowIntroDialog() {
   introDialog = CreateDialogParamA(GetModuleHandleA(nullptr), "derevi1", nullptr, IntroProc, 0);
@@ -52,7 +52,7 @@ static void RunIntroCommand(HWND dialog, unsigned id) {
       DestroyWindow(dialog);
       return;
     case kHomePageButton:
-      ShellExecuteA(dialog, "open", kHomePageUrl, nullptr, nullptr, SW_SHOWNORMAL);
+      ShellExecuteA(dialog, "open", homePageUrl, nullptr, nullptr, SW_SHOWNORMAL);
       return;
     default:
       for (const ModeChoice& choice : kModeChoices) {

@@ -19,3 +19,8 @@ enum DialogControlId : int {
 };
 
 extern const ModuleResources vexResources;
+
+// Paints the program's icon at `size` x `size` pixels (palette indices, top row first,
+// index 0 transparent, and the 256-colour palette): at 48 the icon "VEX" itself, at
+// larger sizes the same design drawn finer, for the desktop's icon theme.
+void PaintVexIcon(int size, unsigned char* indices, unsigned char* palette);

@@ -44,6 +44,7 @@ static void ResetShell() {
   fullscreen = true;
   screenWidth = screenHeight = screenBits = 0;
   introDialog = nullptr;
+  homePageUrl = "file:///usr/share/doc/vex/index.html";
   appInstance = nullptr;
   mainWindow = nullptr;
   deviceContext = nullptr;
@@ -181,7 +182,7 @@ TEST_F(Shell, IntroCommandsSetTheGlobalsAfterClosingTheDialog) {
     }
     if (c.id == 203) {
       ASSERT_EQ(fake.urls.size(), 1u);
-      EXPECT_EQ(fake.urls[0], kHomePageUrl);
+      EXPECT_EQ(fake.urls[0], homePageUrl);
     }
   }
 }

@@ -7,14 +7,15 @@
 // bytes of k/F seconds (whole sample frames) and a tick count of k/F seconds
 // over 14 ms, so frameTicks is steady. It stops when the frame dispatcher
 // reports the end of the show. It reads "party.dat" from the current folder,
-// like the show.
+// like the show, or else the installed show's.
 //
 //   capture --at P[,P...] --out DIR [--size WxH] [--fps F]
 //       writes DIR/P.png for the first frame whose position reaches P
 //   capture --video FILE.mp4 [--size WxH] [--fps F]
 //       the whole show with its sound, through ffmpeg
 //
-// Bad input gives one line on standard error and exit status 1.
+// Bad input gives one line on standard error and exit status 1; a wrong option,
+// the usage and status 2.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "packaging/program.h"
 #include "platform/offscreen/offscreen.h"
 #include "timeline/timeline.h"
 #include "tools/capture/headless_show.h"
@@ -36,8 +38,8 @@ namespace {
 const char kUsage[] =
     "usage: capture --at P[,P...] --out DIR [--size WxH] [--fps F]\n"
     "       capture --video FILE.mp4 [--size WxH] [--fps F]\n"
-    "Renders the show in party.dat (current folder) headless at F frames per\n"
-    "second (default 60), at WxH pixels (default 640x480).\n"
+    "Renders the show in party.dat (the current folder's, else the installed show's)\n"
+    "headless at F frames per second (default 60), at WxH pixels (default 640x480).\n"
     "  --at P,...   soundtrack positions (bytes of decoded audio); DIR/P.png is\n"
     "               the first frame whose position reaches P\n"
     "  --video F    the whole show with its soundtrack, encoded by ffmpeg\n";
@@ -98,11 +100,7 @@ Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
-    }
-    if (i + 1 >= argc) Fail("%s needs a value (see --help)", arg.c_str());
+    if (i + 1 >= argc) UsageError("%s: unknown, or its value is missing", arg.c_str());
     const char* value = argv[++i];
     if (arg == "--at") {
       ParsePositions(value, o);
@@ -120,13 +118,21 @@ Options ParseOptions(int argc, char** argv) {
         Fail("bad frame rate \"%s\" (1 to 1000)", value);
       o.fps = static_cast<int>(f);
     } else {
-      Fail("unknown option %s (see --help)", arg.c_str());
+      UsageError("unknown option %s", arg.c_str());
     }
   }
   const bool still = !o.at.empty() || !o.outDir.empty();
   if (still == !o.videoFile.empty()) Fail("give either --at with --out, or --video (see --help)");
   if (still && (o.at.empty() || o.outDir.empty())) Fail("--at and --out go together (see --help)");
   return o;
+}
+
+// `path` from the root, for use after changing folder; empty stays empty.
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char here[4096];
+  if (!getcwd(here, sizeof here)) Fail("cannot tell the current folder: %s", std::strerror(errno));
+  return std::string(here) + "/" + path;
 }
 
 // Makes sure DIR exists (creating one level) and takes files.
@@ -240,9 +246,14 @@ int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& soun
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options o = ParseOptions(argc, argv);
+  AnswerStandardOptions(argc, argv, kUsage);
+  Options o = ParseOptions(argc, argv);
+  // Without a party.dat here, the installed show's: the files asked for stay where
+  // they were named from.
+  o.outDir = AbsolutePath(o.outDir);
+  o.videoFile = AbsolutePath(o.videoFile);
   // Everything that can be refused is refused before the minutes of work.
-  if (access("party.dat", R_OK) != 0) Fail("cannot read party.dat in the current folder");
+  if (!EnterShowFolder()) Fail("cannot read party.dat in the current folder, nor an installed one");
   if (o.videoFile.empty()) {
     PrepareOutDir(o.outDir);
   } else {
