@@ -20,10 +20,13 @@
 // before 1.5, which has no main header). The lead-in is otherwise not examined. No read ever leaves
 // the image and no write ever leaves the caller's buffer. Header and data CRCs are not verified.
 //
-// How it fails: a missing or unreadable archive file ends the program through
-// FatalError, naming the file and the working directory. Everything else is quiet
-// apart from a one-line warning on standard error for a requested member that is
-// absent, too large or unsupported (see archiveWarnings).
+// How it fails: an archive file that is missing, unreadable, not a regular file (a
+// named pipe is refused without blocking), empty or not an archive at all ends the
+// program through FatalError, naming the file and the working directory. Everything
+// else is quiet apart from a one-line warning on standard error for a requested member
+// that cannot be given whole: absent, too large, unsupported, or damaged so that it
+// could not be decoded (see archiveWarnings and extractProblem). A packed member
+// never decodes for longer than its packed data allows (archive/unpack.h).
 //
 // Main thread only; extractions never overlap (all state is global).
 #pragma once
@@ -32,17 +35,25 @@ extern unsigned char* archiveData;   // the archive image in the arena, descramb
 extern unsigned int archiveSize;     // bytes in archiveData (the file's size)
 extern unsigned char* unpackWindow;  // kUnpackWindowSize-byte arena block, the decoder's window
 extern bool archiveWarnings;  // warn on stderr about members that cannot be given (default true)
+// Why the last ExtractFile call did not give its member whole ("no such member", "could
+// not be decoded (...)", "empty member", ...); "" when it did. A static string.
+extern const char* extractProblem;
 
 constexpr unsigned int kUnpackWindowSize = 1048576;  // the decoder's sliding window
 
 // Reads the archive file whole into the arena (after the decoder's window) and
 // removes the scrambling. Needs ArenaInit first. FatalError when the file is missing,
-// unreadable or larger than the arena can hold.
+// not a regular file, unreadable, larger than the arena can hold, or when what it
+// holds is not an archive (IsArchiveImage).
 void OpenArchive(const char* fileName);
 
 // The same for an archive that was never scrambled (a plain RAR file): the tools and
 // tests read those with the same lookup the show runs.
 void OpenPlainArchive(const char* fileName);
+
+// True when the current image starts with a lead-in and a whole main header (type
+// 0x73): the least an archive has, members or not. Leaves the cursor at 0.
+bool IsArchiveImage();
 
 // Makes `image` (not copied; the caller keeps it alive) the archive image, as read
 // and descrambled already. Allocates the decoder's window on first use. For tests,

@@ -37,6 +37,7 @@ unsigned int prevMatchDist;
 unsigned int prevMatchLen;
 AudioChannel audioChannels[4];
 int crossDelta;
+bool packedOverrun;
 
 static unsigned char* window;  // the window of the member being decoded
 
@@ -346,6 +347,28 @@ struct StepBits {
 static_assert(kRefillBeforeStep + 8 < kPackBufSize + kPackBufSlack,
               "a step's load stays in packBuf");
 
+// The bit cursor at which the next step has to stop before it decodes: the refill
+// point, or the point where the member's data has run out (PackedDataOverrun),
+// whichever comes first. Recomputed whenever the globals may have moved.
+static unsigned int CheckCursor() {
+  uint64_t stop = packDataRead + kPackOverrunSlack + 1;  // first offset that has run out
+  if (stop <= packBufOffset) return 0;
+  stop = (stop - packBufOffset) * 8;
+  return stop < kRefillBitCursor ? static_cast<unsigned int>(stop) : kRefillBitCursor;
+}
+
+// Before a step, with the globals saved: ends the member (false) when its data has run
+// out, else refills the input when the cursor has passed kRefillBeforeStep. Every step
+// consumes at least one bit, so this bounds a member's steps by its packed size.
+static bool RefillBeforeStep() {
+  if (PackedDataOverrun(packPos)) {
+    packedOverrun = true;
+    return false;
+  }
+  if (packPos > kRefillBeforeStep) FillInputBuffer(false);
+  return true;
+}
+
 // Decodes LZ steps until the member's bytes are done or a table definition switches
 // to audio. The locals are the globals of the same names while the loop runs.
 static void DecodeLzBlock() {
@@ -362,19 +385,24 @@ static void DecodeLzBlock() {
     winPos = pos;
     bytesLeft = left;
   };
+  unsigned int checkCursor;  // the next step at or beyond it refills, or ends the member
   auto load = [&] {
     in.cursor = packPos * 8 + packBitPos;
     in.Drop();
     pos = winPos;
     left = bytesLeft;
+    checkCursor = CheckCursor();
   };
-  in.Drop();
+  load();
 
   while (left >= 0) {
     pos &= kWindowMask;
-    if (in.cursor >= kRefillBitCursor) {
+    if (in.cursor >= checkCursor) {
       save();
-      FillInputBuffer(false);
+      if (!RefillBeforeStep()) {
+        left = -1;
+        break;
+      }
       load();
     }
     if (pos >= fastLimit) {
@@ -455,20 +483,25 @@ static void DecodeAudioBlock() {
     bytesLeft = left;
     audioChannel = channel;
   };
+  unsigned int checkCursor;
   auto load = [&] {
     in.cursor = packPos * 8 + packBitPos;
     in.Drop();
     pos = winPos;
     left = bytesLeft;
     channel = audioChannel & 3;
+    checkCursor = CheckCursor();
   };
-  in.Drop();
+  load();
 
   while (left >= 0) {
     pos &= kWindowMask;
-    if (in.cursor >= kRefillBitCursor) {
+    if (in.cursor >= checkCursor) {
       save();
-      FillInputBuffer(false);
+      if (!RefillBeforeStep()) {
+        left = -1;
+        break;
+      }
       load();
     }
     if (pos >= fastLimit) {
@@ -509,6 +542,7 @@ static void ReadTrailingTables() {
 void UnpackMember(unsigned char* windowBlock) {
   if (!windowBlock) return;
   window = windowBlock;
+  packedOverrun = false;
   ResetUnpackState();
   FillInputBuffer(true);
   if (!(fileHeader.headFlags & kFileSolidMember)) ReadCodeTables();

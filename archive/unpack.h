@@ -20,7 +20,11 @@
 // window position is a mask, and a chunk that would take destCount past the member's
 // size (or the caller's capacity) is dropped whole and ends the decoding, so the
 // result is then the bytes flushed before it. A stream that runs out of data goes on
-// decoding the stale bytes of the input buffer until the member's size is reached.
+// decoding the stale bytes of the input buffer until the member's size is reached, or
+// until its cursor stands kPackOverrunSlack bytes past the data (archive/bitinput.h):
+// then the member ends there, with what was decoded so far, and packedOverrun is set.
+// Every step consumes at least one bit, so no stream decodes for longer than its
+// packed size allows, whatever size its header claims.
 //
 // State: the window, its pointers, the match history, the audio predictors and the
 // tables persist between members and extractions. A member with the solid flag
@@ -51,6 +55,7 @@ extern unsigned int prevMatchDist;     // distance of the latest match (symbol 2
 extern unsigned int prevMatchLen;      // length of the latest match
 extern AudioChannel audioChannels[4];  // predictors of the audio channels
 extern int crossDelta;                 // latest delta of any channel, shared by all
+extern bool packedOverrun;  // the last member decoded ended because its packed data ran out
 
 // Decodes the current member into `window` (kUnpackWindowSize bytes, the lookup's
 // unpackWindow) and, when memberFound, into destBuffer; destCount is the bytes

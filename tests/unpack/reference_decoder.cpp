@@ -39,12 +39,16 @@ void ReferenceDecoder::Fill(bool first) {
   if (first) {
     packFill = ReadPacked(packBuf, 8192);
     packPos = 0;
+    bufStart = 0;
+    dataRead = packFill;
     return;
   }
   std::memmove(packBuf, packBuf + 8160, 32);
   packPos &= 31;
   uint32_t n = ReadPacked(packBuf + 32, 8160);
   packFill = n > 0 ? n + 32 : packPos;
+  bufStart += 8160;
+  dataRead += n;
 }
 
 uint32_t ReferenceDecoder::Peek() const {
@@ -243,8 +247,15 @@ void ReferenceDecoder::Unpack(const std::vector<unsigned char>& packedData, uint
   Fill(true);
   if (!solid) ReadTables();
   if (bytesLeft >= 0) bytesLeft--;
+  overrun = false;
   while (bytesLeft >= 0) {
     winPos &= 0xFFFFF;
+    // A step may not start more than 32 bytes beyond the member's data.
+    if (bufStart + packPos > dataRead + 32) {
+      overrun = true;
+      bytesLeft = -1;
+      break;
+    }
     if (packPos > 8162) Fill(false);
     if (((flushPos - winPos) & 0xFFFFF) < 270 && flushPos != winPos) Flush();
     if (audioMode) {

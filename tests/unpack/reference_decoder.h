@@ -29,6 +29,9 @@ struct ReferenceDecoder {
   uint32_t packedLeft = 0;
   unsigned char packBuf[8192 + 8] = {};
   uint32_t packPos = 0, packBitPos = 0, packFill = 0;
+  uint64_t bufStart = 0;  // offset in the member's data of packBuf[0]
+  uint64_t dataRead = 0;  // bytes of the member's data read so far
+  bool overrun = false;   // the member ended because its data ran out
 
   Table codeLength, literal, distance, repeat, audio[4];
   unsigned char prevLengths[1028] = {};

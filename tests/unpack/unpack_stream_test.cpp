@@ -420,6 +420,86 @@ TEST(Audio, TwoChannelsAlternateAndWeightsMoveOneStep) {
   EXPECT_EQ(audioChannel, 0u);
 }
 
+// ---- packed data that runs out ----
+
+// Streams whose bits produce nothing, or far less than their member claims. Each once
+// cycled through the stale input buffer for ever: a member ends by its size, and these
+// never reach it. A member now ends once its cursor stands more than
+// kPackOverrunSlack bytes past its data, with what it decoded so far.
+struct RunOutCase {
+  const char* name;
+  std::function<Bytes()> stream;
+  std::string decoded;  // the output starts so; what the stale bytes give after it varies
+};
+
+class RunOutTest : public testing::TestWithParam<RunOutCase> {};
+
+TEST_P(RunOutTest, EndsOnceTheDataIsUsedUp) {
+  std::memset(packBuf, 0, sizeof packBuf);  // stale bytes: zeros, literal 0 in these tables
+  Bytes packed = GetParam().stream();
+  const uint32_t claimed = 100000000;
+  Bytes dest(1 << 20);  // far more than the slack can produce
+  unsigned int n = RunMember(packed, claimed, false, true, dest);
+  EXPECT_TRUE(packedOverrun);
+  EXPECT_LE(n, GetParam().decoded.size() + 8 * kPackOverrunSlack);
+  std::string out(dest.begin(), dest.begin() + n);
+  EXPECT_EQ(out.substr(0, GetParam().decoded.size()), GetParam().decoded);
+  EXPECT_LE(packBufOffset + packPos, packed.size() + kPackOverrunSlack + 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileShapes, RunOutTest,
+                         testing::Values(
+                             // Symbol 256 repeats the previous match, of length 0 before any match.
+                             RunOutCase{"ZeroLengthMatches",
+                                        [] {
+                                          LzStream s;
+                                          s.Text("ab");
+                                          for (int i = 0; i < 80; i++) s.Sym(256);
+                                          return s.Done(0);
+                                        },
+                                        "ab"},
+                             // Nothing but new tables, about 8 KB of them.
+                             RunOutCase{"TableChangesOnly",
+                                        [] {
+                                          LzStream s;
+                                          while (s.bytes.size() < 8192) s.Tables();
+                                          return s.Done(0);
+                                        },
+                                        ""},
+                             RunOutCase{"AudioTableChangesOnly",
+                                        [] {
+                                          BitWriter w;
+                                          PutAudioTables(w, 1);
+                                          while (w.bytes.size() < 8192)
+                                            w.Put(256, 9), PutAudioTables(w, 1);
+                                          return w.Done(0);
+                                        },
+                                        ""},
+                             // A well-formed stream whose header claims more than it holds.
+                             RunOutCase{"SizeClaimsMore",
+                                        [] {
+                                          LzStream s;
+                                          s.Text("short"), s.Long(200, 5);
+                                          return s.Done(2);
+                                        },
+                                        [] {
+                                          std::string text = "short";
+                                          while (text.size() < 205) text += "short";
+                                          return text;
+                                        }()}),
+                         [](const testing::TestParamInfo<RunOutCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The data's own end is no reason to stop: a stream that uses every bit of it, with
+// nothing after it, decodes whole and is not flagged.
+TEST(RunOut, StreamThatEndsExactlyAtItsDataIsWhole) {
+  LzStream s;
+  s.Text("exact");
+  EXPECT_EQ(Decode(s.Done(0), 5), "exact");
+  EXPECT_FALSE(packedOverrun);
+}
+
 // ---- bounds ----
 
 // The decoder never writes past the buffer the caller gave, even when the buffer is

@@ -172,14 +172,13 @@ static bool ExtractMember(const MemberInfo& m, Bytes& out) {
   out.assign(m.header.unpSize, 0);
   archiveWarnings = false;  // the tool words its own errors
   unsigned int n = ExtractFile(name.data(), out.data(), m.header.unpSize);
-  if (!memberFound || n != m.header.unpSize) {
-    std::fprintf(stderr, "datpack: %s: %s\n", m.name.c_str(),
-                 memberFound && n > 0
-                     ? "data cut short"
-                     : "cannot be extracted (unsupported version or method, or damaged)");
-    return false;
-  }
-  return true;
+  // An empty member is whole at 0 bytes; any other member with a problem is not, even
+  // at its full size (a damaged member before it in a solid archive).
+  bool whole = memberFound && n == m.header.unpSize;
+  if (whole && (n == 0 || !*extractProblem)) return true;
+  std::fprintf(stderr, "datpack: %s: %s\n", m.name.c_str(),
+               *extractProblem ? extractProblem : "cannot be extracted");
+  return false;
 }
 
 static const MemberInfo* FindMember(const std::vector<MemberInfo>& members,
