@@ -31,15 +31,17 @@
 // Main thread only; extractions never overlap (all state is global).
 #pragma once
 
+#include <cstdint>
+
+#include "archive/format.h"
+
 extern unsigned char* archiveData;   // the archive image in the arena, descrambled
 extern unsigned int archiveSize;     // bytes in archiveData (the file's size)
 extern unsigned char* unpackWindow;  // kUnpackWindowSize-byte arena block, the decoder's window
 extern bool archiveWarnings;  // warn on stderr about members that cannot be given (default true)
 // Why the last ExtractFile call did not give its member whole ("no such member", "could
-// not be decoded (...)", "empty member", ...); "" when it did. A static string.
+// not be decoded (...)", ...); "" when it did, an empty member included. A static string.
 extern const char* extractProblem;
-
-constexpr unsigned int kUnpackWindowSize = 1048576;  // the decoder's sliding window
 
 // Reads the archive file whole into the arena (after the decoder's window) and
 // removes the scrambling. Needs ArenaInit first. FatalError when the file is missing,
@@ -65,6 +67,30 @@ void UseArchiveImage(unsigned char* image, unsigned int size);
 // to lower case in place (letters A..Z only). Bytes of `dest` beyond the result are
 // left as they were. Every caller in the show passes kStagingBufferSize.
 unsigned int ExtractFile(char* name, unsigned char* dest, unsigned int destCapacity);
+
+// One member as a walk over the image finds it.
+struct ArchiveMember {
+  char name[kMaxNameSize + 1];  // cut to 259 bytes, NUL-terminated; backslash separators
+  uint32_t packSize;            // bytes of member data in the image
+  uint32_t unpSize;             // size of the extracted member
+  uint16_t flags;               // file-header flags (kFileSolidMember, kFileDictionaryBits)
+  uint8_t unpVer;               // unpack version
+  uint8_t method;               // kMethodStore, or packed
+};
+
+// Walks the members of the current image in archive order, as the lookup walks them:
+// start with *walk = 0; each call fills `member` with the next one and returns true,
+// and false at the end of the chain (or at a sub-block, where the lookup stops too).
+// ExtractFile calls may come in between.
+bool NextArchiveMember(unsigned int* walk, ArchiveMember* member);
+
+// True when two member names are equal whatever the case of their letters (A..Z only):
+// the lookup's own comparison.
+bool NamesEqual(const char* requested, const char* stored);
+
+// True when the current image is a solid archive: its packed members continue each
+// other, so each is decoded from the first on.
+bool ArchiveIsSolid();
 
 // The scrambling layer, exposed for the archive tool, which writes "party.dat" with
 // exactly these steps.

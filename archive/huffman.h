@@ -17,20 +17,10 @@
 #include <cstdint>
 
 #include "archive/bitinput.h"
+#include "archive/format.h"
 
-constexpr unsigned int kLiteralSymbols = 298;  // literals 0..255, controls and match codes 256..297
-constexpr unsigned int kDistanceSymbols = 48;  // distance slots of long matches
-constexpr unsigned int kRepeatSymbols = 28;    // length slots of matches at a repeated distance
-constexpr unsigned int kCodeLengthSymbols = 19;  // 0..15 lengths, 16..18 runs
-constexpr unsigned int kAudioSymbols = 257;      // deltas 0..255, 256 = new tables
-constexpr unsigned int kMaxAudioChannels = 4;
 constexpr unsigned int kMaxSymbols = kLiteralSymbols;
-constexpr unsigned int kLzDefinitionSize = kLiteralSymbols + kDistanceSymbols + kRepeatSymbols;
-constexpr unsigned int kLengthsSize = kMaxAudioChannels * kAudioSymbols;  // 1,028 lengths
-static_assert(kLzDefinitionSize == 374, "an LZ table definition is 374 lengths");
-static_assert(kLengthsSize == 1028, "an audio definition of four channels is 1,028 lengths");
 
-constexpr unsigned int kMaxCodeBits = 15;
 // Codes of up to kFastBits bits are decoded by one read of fastEntry, indexed by the next
 // kFastBits bits of the stream; longer codes fall back to the search over lengthLimit.
 // Measured on the benchmark members (bench/unpack): 9 to 12 bits decode at the same rate

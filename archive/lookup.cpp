@@ -252,14 +252,29 @@ static void FindAndExtract() {
       if (!ExtractCurrentMember()) return;
     }
     ArchiveSeek(nextBlockPos, 0);
-    if (memberFound) {
-      // An empty member is no fault of the archive: no warning, but the reason a
-      // caller that gets 0 bytes may give.
-      if (fileHeader.unpSize == 0 && !*extractProblem) extractProblem = "empty member";
-      return;
-    }
+    if (memberFound) return;
   }
   Problem("no such member");
+}
+
+bool NextArchiveMember(unsigned int* walk, ArchiveMember* member) {
+  archivePos = 0;
+  if (!CheckArchiveStart()) return false;
+  if (*walk != 0) ArchiveSeek(*walk, 0);
+  if (FindNextFileBlock() != kFileBlock) return false;
+  std::memcpy(member->name, memberName, sizeof member->name);
+  member->packSize = fileHeader.packSize;
+  member->unpSize = fileHeader.unpSize;
+  member->flags = fileHeader.headFlags;
+  member->unpVer = fileHeader.unpVer;
+  member->method = fileHeader.method;
+  *walk = nextBlockPos;  // beyond the main header, so never 0
+  return true;
+}
+
+bool ArchiveIsSolid() {
+  archivePos = 0;
+  return CheckArchiveStart() && (mainHeader.headFlags & kMainSolid);
 }
 
 bool IsArchiveImage() {

@@ -14,9 +14,8 @@
 // and damaged streams (tests/unpack/).
 //
 // Measured with bench/unpack (CPU time, best of 2 s, on this 2-core machine shared with
-// other work, so figures move by about 10%): LZ text member 490 MB/s, audio members 89
-// (570-590 on LZ since the 16-byte copy of short matches, see CopyBytes).
-// The plain step-by-step loop: 190-220 and 60. Without fastEntry (the search for every
+// other work, so figures move by about 10%): LZ text member 570-590 MB/s, audio members
+// 89. The plain step-by-step loop: 190-220 and 60. Without fastEntry (the search for every
 // symbol): 275 and 57. With a masked byte-by-byte copy: 340-370 on LZ. With the flush
 // test on every step: 445 on LZ. Loading the bits once per step instead of keeping them
 // across steps: a few percent slower, within the noise.
@@ -27,6 +26,7 @@
 #include "archive/archive.h"
 #include "archive/archive_internal.h"
 #include "archive/bitinput.h"
+#include "archive/format.h"
 #include "archive/huffman.h"
 
 unsigned int winPos;
@@ -47,7 +47,6 @@ static_assert((kUnpackWindowSize & kWindowMask) == 0, "the window is a power-of-
 // A step never writes more than kMaxMatch bytes; a flush is made once fewer than
 // kFlushMargin positions are free before flushPos, so the step after it cannot reach
 // bytes that are still waiting to be flushed.
-constexpr unsigned int kMaxMatch = 260;  // 224 + 31 + 3 + 2 (long) or 224 + 31 + 2 + 3 (repeated)
 constexpr unsigned int kFlushMargin = 270;
 static_assert(kMaxMatch < kFlushMargin, "one step must fit in the flush margin");
 
@@ -57,34 +56,6 @@ constexpr unsigned int kRefillBeforeStep = 8162;
 constexpr unsigned int kRefillBitCursor = (kRefillBeforeStep + 1) * 8;
 static_assert(kRefillBeforeStep + 7 + 3 < kPackBufSize + kPackBufSlack,
               "a step's peeks stay in packBuf");
-
-// Match lengths and distances: a slot symbol gives a base and a count of extra bits
-// that follow it in the stream.
-static constexpr uint8_t lengthBase[28] = {0,  1,  2,  3,   4,   5,   6,   7,  8,  10,
-                                           12, 14, 16, 20,  24,  28,  32,  40, 48, 56,
-                                           64, 80, 96, 112, 128, 160, 192, 224};
-static constexpr uint8_t lengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                           2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-static constexpr uint32_t distBase[48] = {
-    0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
-    64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
-    4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
-    262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-static constexpr uint8_t distBits[48] = {
-    0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
-    11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-static constexpr uint8_t shortDistBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-static constexpr uint8_t shortDistBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-static_assert(distBase[47] + 1 + 0xFFFF == kUnpackWindowSize,
-              "the farthest distance is the whole window");
-
-// Literal-table symbols that are not literals.
-constexpr unsigned int kRepeatLastMatch = 256;  // the previous match again
-constexpr unsigned int kFirstRepeatDist = 257;  // 257..260: the 1st..4th latest distance
-constexpr unsigned int kFirstShortDist = 261;   // 261..268: short distances, length 2
-constexpr unsigned int kNewTables = 269;        // a table definition follows
-constexpr unsigned int kFirstLongMatch = 270;   // 270..297: length slot, then a distance symbol
-constexpr unsigned int kAudioNewTables = 256;   // in an audio table
 
 // ---- output ----
 
@@ -227,64 +198,6 @@ static inline void CopyBytes(unsigned char* win, unsigned int pos, unsigned int 
     win[pos] = win[(pos - distance) & kWindowMask];
     pos = (pos + 1) & kWindowMask;
   }
-}
-
-// ---- audio ----
-
-static unsigned int AbsDiff(int a) { return static_cast<unsigned int>(a < 0 ? -a : a); }
-
-// Moves the weight the error sums favour by one step: entry 2k-1 means weight k was too
-// high, entry 2k too low, entry 0 (or a tie with it) leaves them. Weights stay in -17..16.
-static void AdaptWeights(AudioChannel& v) {
-  unsigned int best = 0;
-  for (unsigned int i = 1; i < 11; i++)
-    if (v.errorSum[i] < v.errorSum[best]) best = i;
-  std::memset(v.errorSum, 0, sizeof v.errorSum);
-  if (best == 0) return;
-  int32_t* weights[5] = {&v.weight1, &v.weight2, &v.weight3, &v.weight4, &v.weight5};
-  int32_t& w = *weights[(best - 1) / 2];
-  if (best & 1) {
-    if (w >= -16) w--;
-  } else {
-    if (w < 16) w++;
-  }
-}
-
-static inline unsigned char Predict(AudioChannel& v, unsigned int delta) {
-  v.sampleCount++;
-  v.delta4 = v.delta3;
-  v.delta3 = v.delta2;
-  v.delta2 = v.prevDelta - v.delta1;
-  v.delta1 = v.prevDelta;
-  int predicted = ((8 * v.prevByte + v.weight1 * v.delta1 + v.weight2 * v.delta2 +
-                    v.weight3 * v.delta3 + v.weight4 * v.delta4 + v.weight5 * crossDelta) >>
-                   3) &
-                  0xFF;
-  int ch = predicted - static_cast<int>(delta);
-  int d = 8 * static_cast<int8_t>(delta);
-
-  // How far each candidate weight move would have been off, summed over 32 bytes.
-  v.errorSum[0] += AbsDiff(d);
-  v.errorSum[1] += AbsDiff(d - v.delta1);
-  v.errorSum[2] += AbsDiff(d + v.delta1);
-  v.errorSum[3] += AbsDiff(d - v.delta2);
-  v.errorSum[4] += AbsDiff(d + v.delta2);
-  v.errorSum[5] += AbsDiff(d - v.delta3);
-  v.errorSum[6] += AbsDiff(d + v.delta3);
-  v.errorSum[7] += AbsDiff(d - v.delta4);
-  v.errorSum[8] += AbsDiff(d + v.delta4);
-  v.errorSum[9] += AbsDiff(d - crossDelta);
-  v.errorSum[10] += AbsDiff(d + crossDelta);
-
-  v.prevDelta = crossDelta = static_cast<int8_t>(ch - v.prevByte);
-  v.prevByte = ch;
-
-  if ((v.sampleCount & 31) == 0) AdaptWeights(v);
-  return static_cast<unsigned char>(ch);
-}
-
-unsigned char PredictAudioByte(unsigned int delta) {
-  return Predict(audioChannels[audioChannel & 3], delta);
 }
 
 // ---- the loop ----
@@ -430,8 +343,7 @@ static void DecodeLzBlock() {
       length = lengthBase[n] + 3 + in.Extra(lengthBits[n]);
       unsigned int t = in.Symbol(distanceTable);
       distance = distBase[t] + 1 + in.Extra(distBits[t]);
-      if (distance >= 0x40000) length++;
-      if (distance >= 0x2000) length++;
+      length += LongMatchExtra(distance);
     } else if (s == kNewTables) {
       save();
       ReadCodeTables();
@@ -445,9 +357,7 @@ static void DecodeLzBlock() {
       distance = recentDist[(recentDistCount - (s - kRepeatLastMatch)) & 3];
       unsigned int t = in.Symbol(repeatTable);
       length = lengthBase[t] + 2 + in.Extra(lengthBits[t]);
-      if (distance >= 0x40000) length++;
-      if (distance >= 0x2000) length++;
-      if (distance >= 0x101) length++;
+      length += RepeatMatchExtra(distance);
     } else {
       unsigned int n = s - kFirstShortDist;
       distance = shortDistBase[n] + 1 + in.Extra(shortDistBits[n]);
@@ -521,7 +431,7 @@ static void DecodeAudioBlock() {
       if (!audioMode) break;
       continue;
     }
-    win[pos++] = Predict(audioChannels[channel], s);
+    win[pos++] = AudioStep(audioChannels[channel], crossDelta, s);
     if (++channel >= audioChannelCount) channel = 0;
     left--;
   }

@@ -35,17 +35,7 @@
 
 #include <cstdint>
 
-// One audio channel's predictor: the coded delta corrects a prediction made from the
-// channel's previous byte and its last four deltas (and the latest delta of any
-// channel), with weights that move towards whichever term would have erred least.
-struct AudioChannel {
-  int32_t weight1, weight2, weight3, weight4, weight5;  // prediction weights, -17..16
-  int32_t delta1, delta2, delta3, delta4;  // recent deltas of this channel (delta2..4: differences)
-  int32_t prevDelta;                       // the channel's latest delta, -128..127
-  uint32_t errorSum[11];  // error of each candidate weight move since the last move
-  uint32_t sampleCount;   // bytes predicted; weights move every 32
-  int32_t prevByte;       // the previous output (only its low byte matters)
-};
+#include "archive/format.h"  // AudioChannel
 
 extern unsigned int winPos;            // next window position to write (masked each step)
 extern unsigned int flushPos;          // window position up to which bytes left the window
@@ -61,8 +51,3 @@ extern bool packedOverrun;  // the last member decoded ended because its packed 
 // unpackWindow) and, when memberFound, into destBuffer; destCount is the bytes
 // written. On return flushPos = winPos.
 void UnpackMember(unsigned char* window);
-
-// The byte of audio channel `audioChannel` (archive/huffman.h) for the coded delta
-// 0..255; updates that channel's predictor and crossDelta. An encoder runs the same
-// predictor to choose its deltas.
-unsigned char PredictAudioByte(unsigned int delta);

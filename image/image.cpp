@@ -161,7 +161,7 @@ static void WarnNotDecoded(const char* name) {
 void LoadTgaImage(char* name, ImageData* image) {
   unsigned int size = ExtractFile(name, stagingBuffer, kStagingBufferSize);
   if (size == 0) {
-    imageError = *extractProblem ? extractProblem : "no such member";
+    imageError = *extractProblem ? extractProblem : "empty member";
     WarnNotDecoded(name);
     return;
   }
@@ -173,7 +173,7 @@ void LoadTgaImage(char* name, ImageData* image) {
 void LoadJpegImage(char* name, ImageData* image) {
   unsigned int size = ExtractFile(name, stagingBuffer, kStagingBufferSize);
   if (size == 0) {
-    imageError = *extractProblem ? extractProblem : "no such member";
+    imageError = *extractProblem ? extractProblem : "empty member";
     WarnNotDecoded(name);
     return;
   }

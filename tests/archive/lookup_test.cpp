@@ -278,7 +278,7 @@ TEST(Lookup, ProblemSaysWhy) {
   } cases[] = {
       {"whole", ""},
       {"absent", "no such member"},
-      {"empty", "empty member"},
+      {"empty", ""},
       {"damaged", "could not be decoded (its packed data ran out)"},
       {"cut", "cut short (its stored data ends early)"},
       {"new", "unsupported version"},

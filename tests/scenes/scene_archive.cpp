@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "tools/datpack/archive_writer.h"
+#include "packer/archive_writer.h"
 #include "tools/modelwriter/modelwriter.h"
 
 namespace {

@@ -9,22 +9,11 @@
 #include <string>
 
 #include "archive/bitinput.h"
+#include "archive/format.h"
 #include "archive/huffman.h"
 #include "unpack_harness.h"
 
 namespace {
-
-// Slot tables of the format, for the writer to find a slot and its extra bits.
-const unsigned int kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                      24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-const unsigned int kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                      2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-const unsigned int kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-const unsigned int kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-unsigned int DistBase(unsigned int t) {
-  return t < 4 ? t : t < 36 ? (t & 1 ? 3u : 2u) << ((t - 2) / 2) : 262144 + 65536 * (t - 36);
-}
-unsigned int DistBits(unsigned int t) { return t < 4 ? 0 : t < 36 ? (t - 2) / 2 : 16; }
 
 // The code-length code of every definition written here: all 19 symbols 5 bits long,
 // so symbol s is the 5-bit code s.
@@ -54,27 +43,27 @@ struct LzStream : BitWriter {
   // or two for far distances.
   void Long(unsigned int length, unsigned int distance) {
     unsigned int n = 27;
-    while (kLengthBase[n] + 3 > length) n--;
+    while (lengthBase[n] + 3u > length) n--;
     Sym(270 + n);
-    Put(length - kLengthBase[n] - 3, kLengthBits[n]);
+    Put(length - lengthBase[n] - 3, lengthBits[n]);
     unsigned int t = 47;
-    while (DistBase(t) + 1 > distance) t--;
+    while (distBase[t] + 1 > distance) t--;
     Put(t, 6);
-    Put(distance - DistBase(t) - 1, DistBits(t));
+    Put(distance - distBase[t] - 1, distBits[t]);
   }
   // The which-th latest distance (1..4) again; `length` coded (2..257).
   void Repeat(unsigned int which, unsigned int length) {
     Sym(256 + which);
     unsigned int t = 27;
-    while (kLengthBase[t] + 2 > length) t--;
+    while (lengthBase[t] + 2u > length) t--;
     Put(t, 5);
-    Put(length - kLengthBase[t] - 2, kLengthBits[t]);
+    Put(length - lengthBase[t] - 2, lengthBits[t]);
   }
   void Short(unsigned int distance) {
     unsigned int n = 7;
-    while (kShortBase[n] + 1 > distance) n--;
+    while (shortDistBase[n] + 1u > distance) n--;
     Sym(261 + n);
-    Put(distance - kShortBase[n] - 1, kShortBits[n]);
+    Put(distance - shortDistBase[n] - 1, shortDistBits[n]);
   }
 };
 

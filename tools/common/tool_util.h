@@ -1,8 +1,7 @@
 // Small helpers shared by the command-line tools: whole-file reading, a write that
-// never leaves a half-written file in place, CRC-32, and the one-line error exit.
+// never leaves a half-written file in place, and the one-line error exit.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,3 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
 // failed run leaves whatever was there before. False (with `error` set) on failure.
 bool WriteFileAtomic(const std::string& path, const unsigned char* bytes, size_t size,
                      std::string& error);
-
-// CRC-32 (polynomial 0xEDB88320, reflected, initial and final XOR 0xFFFFFFFF), as RAR
-// uses for member data and, cut to 16 bits, for headers. `crc` continues a running value.
-uint32_t Crc32(const unsigned char* data, size_t size, uint32_t crc = 0);
