@@ -21,7 +21,10 @@
 // across steps: a few percent slower, within the noise.
 #include "archive/unpack.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
+#include <type_traits>
 
 #include "archive/archive.h"
 #include "archive/archive_internal.h"
@@ -51,8 +54,9 @@ constexpr unsigned int kFlushMargin = 270;
 static_assert(kMaxMatch < kFlushMargin, "one step must fit in the flush margin");
 
 // Input refill before a decoding step: the cursor has passed byte 8162. A step reads at
-// most 51 bits (15 + 5 + 15 + 16), so it stays inside the buffer.
+// most kMaxStepBits bits, so it stays inside the buffer.
 constexpr unsigned int kRefillBeforeStep = 8162;
+constexpr unsigned int kMaxStepBits = kMaxCodeBits + 5 + kMaxCodeBits + 16;  // 51: a long match
 constexpr unsigned int kRefillBitCursor = (kRefillBeforeStep + 1) * 8;
 static_assert(kRefillBeforeStep + 7 + 3 < kPackBufSize + kPackBufSlack,
               "a step's peeks stay in packBuf");
@@ -308,6 +312,11 @@ static void DecodeLzBlock() {
   };
   load();
 
+  // The match history, local for the block: the window stores go through a byte
+  // pointer that may alias any global, so global history would be reloaded after each.
+  unsigned int recent[4] = {recentDist[0], recentDist[1], recentDist[2], recentDist[3]};
+  unsigned int recentCount = recentDistCount, lastDist = prevMatchDist, lastLen = prevMatchLen;
+
   while (left >= 0) {
     pos &= kWindowMask;
     if (in.cursor >= checkCursor) {
@@ -326,52 +335,160 @@ static void DecodeLzBlock() {
       }
       fastLimit = FastLimit(pos);
     }
-
-    in.Need(16);
-    unsigned int s = in.Symbol(literalTable);
-    if (s < 256) {
-      win[pos++] = static_cast<unsigned char>(s);
-      left--;
-      continue;
+    // A run of steps none of which needs the checks above: each starts below fastLimit
+    // (so needs no flush and does not wrap) and below checkCursor, as a step writes at
+    // most kMaxMatch bytes and reads at most kMaxStepBits bits. Only the byte count is
+    // tested per step. Measured on the LZ member: 555-560 MB/s with every check in every
+    // step, (see README) with runs.
+    unsigned int run = 1;
+    if (pos < fastLimit) {
+      run = 1 + (fastLimit - 1 - pos) / kMaxMatch;
+      unsigned int byCursor = 1 + (checkCursor - 1 - in.cursor) / kMaxStepBits;
+      if (byCursor < run) run = byCursor;
     }
-    in.Need(36);  // the most the rest of a step takes: 5 + 15 + 16
-    unsigned int length, distance;
-    if (s >= kFirstLongMatch) {
-      // The order is part of the format: length extra bits, distance symbol, distance
-      // extra bits, then the length adjustments for far distances.
-      unsigned int n = s - kFirstLongMatch;
-      length = lengthBase[n] + 3 + in.Extra(lengthBits[n]);
-      unsigned int t = in.Symbol(distanceTable);
-      distance = distBase[t] + 1 + in.Extra(distBits[t]);
-      length += LongMatchExtra(distance);
-    } else if (s == kNewTables) {
+    bool newTables = false;
+    for (; run > 0 && left >= 0; run--) {
+      in.Need(16);
+      unsigned int s = in.Symbol(literalTable);
+      if (s < 256) {
+        win[pos++] = static_cast<unsigned char>(s);
+        left--;
+        continue;
+      }
+      in.Need(36);  // the most the rest of a step takes: 5 + 15 + 16
+      unsigned int length, distance;
+      if (s >= kFirstLongMatch) {
+        // The order is part of the format: length extra bits, distance symbol, distance
+        // extra bits, then the length adjustments for far distances.
+        unsigned int n = s - kFirstLongMatch;
+        length = lengthBase[n] + 3 + in.Extra(lengthBits[n]);
+        unsigned int t = in.Symbol(distanceTable);
+        distance = distBase[t] + 1 + in.Extra(distBits[t]);
+        length += LongMatchExtra(distance);
+      } else if (s == kNewTables) {
+        newTables = true;
+        break;
+      } else if (s == kRepeatLastMatch) {
+        length = lastLen;
+        distance = lastDist;
+      } else if (s < kFirstShortDist) {
+        distance = recent[(recentCount - (s - kRepeatLastMatch)) & 3];
+        unsigned int t = in.Symbol(repeatTable);
+        length = lengthBase[t] + 2 + in.Extra(lengthBits[t]);
+        length += RepeatMatchExtra(distance);
+      } else {
+        unsigned int n = s - kFirstShortDist;
+        distance = shortDistBase[n] + 1 + in.Extra(shortDistBits[n]);
+        length = 2;
+      }
+      recent[recentCount & 3] = distance;
+      recentCount++;
+      lastDist = distance;
+      lastLen = length;
+      left -= static_cast<int>(length);
+      CopyBytes(win, pos, length, distance);
+      pos = (pos + length) & kWindowMask;
+    }
+    if (newTables) {
       save();
       ReadCodeTables();
       load();
       if (audioMode) break;
-      continue;
-    } else if (s == kRepeatLastMatch) {
-      length = prevMatchLen;
-      distance = prevMatchDist;
-    } else if (s < kFirstShortDist) {
-      distance = recentDist[(recentDistCount - (s - kRepeatLastMatch)) & 3];
-      unsigned int t = in.Symbol(repeatTable);
-      length = lengthBase[t] + 2 + in.Extra(lengthBits[t]);
-      length += RepeatMatchExtra(distance);
-    } else {
-      unsigned int n = s - kFirstShortDist;
-      distance = shortDistBase[n] + 1 + in.Extra(shortDistBits[n]);
-      length = 2;
     }
-    recentDist[recentDistCount & 3] = distance;
-    recentDistCount++;
-    prevMatchDist = distance;
-    prevMatchLen = length;
-    left -= static_cast<int>(length);
-    CopyBytes(win, pos, length, distance);
-    pos = (pos + length) & kWindowMask;
   }
+  std::memcpy(recentDist, recent, sizeof recent);
+  recentDistCount = recentCount;
+  prevMatchDist = lastDist;
+  prevMatchLen = lastLen;
   save();
+}
+
+// ---- audio ----
+
+// The audio loop keeps each channel's predictor in a local copy (the window stores go
+// through a byte pointer, which may alias any global, so a global predictor would be
+// reloaded after every byte) and takes the eleven error sums out of the byte step: a
+// step only records what its sums need in the channel's AudioLanes (the delta as 8 x
+// signed byte, delta1, crossDelta), and the sums of a channel's 32-sample window are made
+// in one vector pass when the window closes, right before the weights adapt
+// (AdaptAudioWeights). delta2..4 are differences of successive delta1 values, so the
+// pass makes them from the delta1 lane and the three values before the window. The
+// result equals the per-byte sums of CorrectAudio (archive/format.h), which the
+// differential test checks state by state.
+//
+// Every term fits 16 bits: the delta term is -1024..1016, the deltas -255..255, so a
+// difference or sum is at most 1279 in size, and one 16-bit lane adds four of them.
+constexpr unsigned int kAudioWindow = 32;  // samples between weight moves
+
+struct AudioLanes {
+  alignas(16) int16_t delta[kAudioWindow];  // 8 x the coded delta as a signed byte
+  alignas(16) int16_t cross[kAudioWindow];  // crossDelta as the sample used it
+  // delta1 of sample j at [j + 3]; [0..2]: the three samples before the window.
+  alignas(16) int16_t delta1[kAudioWindow + 8];
+  unsigned int start;  // first sample of the open window not yet in errorSum
+};
+
+// Sets up a channel's lanes for the open window of `v`: its samples so far are in
+// errorSum, and its delta1 history is rebuilt from the deltas.
+static void StartLanes(const AudioChannel& v, AudioLanes& lanes) {
+  unsigned int j = v.sampleCount & (kAudioWindow - 1);
+  lanes.start = j;
+  lanes.delta1[j + 2] = static_cast<int16_t>(v.delta1);
+  lanes.delta1[j + 1] = static_cast<int16_t>(v.delta1 - v.delta2);
+  lanes.delta1[j] = static_cast<int16_t>(v.delta1 - v.delta2 - v.delta3);
+}
+
+// Adds the error sums of samples [lanes.start, end) to errorSum, one by one (once per
+// block, for the open window).
+static void AddPartialSums(const AudioLanes& lanes, unsigned int end, uint32_t* errorSum) {
+  auto absolute = [](int a) { return static_cast<uint32_t>(a < 0 ? -a : a); };
+  for (unsigned int j = lanes.start; j < end; j++) {
+    const int16_t* d1 = lanes.delta1 + j + 3;
+    int d = lanes.delta[j];
+    int terms[5] = {d1[0], d1[0] - d1[-1], d1[-1] - d1[-2], d1[-2] - d1[-3], lanes.cross[j]};
+    errorSum[0] += absolute(d);
+    for (unsigned int k = 0; k < 5; k++) {
+      errorSum[2 * k + 1] += absolute(d - terms[k]);
+      errorSum[2 * k + 2] += absolute(d + terms[k]);
+    }
+  }
+}
+
+// Adds the error sums of the window's samples from lanes.start on to errorSum, and
+// starts the next window.
+static inline void CloseWindow(AudioLanes& lanes, uint32_t* errorSum) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi16(1);
+  auto absolute = [&](__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(zero, x)); };
+  auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  // Samples before lanes.start are in errorSum already: their terms are masked to 0.
+  const __m128i start = _mm_set1_epi16(static_cast<int16_t>(lanes.start));
+  __m128i acc[11];
+  for (__m128i& a : acc) a = zero;
+  for (int i = 0; i < 4; i++) {
+    __m128i index = _mm_add_epi16(_mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0), _mm_set1_epi16(8 * i));
+    __m128i keep = _mm_cmpgt_epi16(_mm_add_epi16(index, ones), start);  // index >= start
+    const int16_t* d1 = lanes.delta1 + 3 + 8 * i;
+    __m128i p1 = load(d1 - 1), p2 = load(d1 - 2);
+    __m128i terms[5] = {load(d1), _mm_sub_epi16(load(d1), p1), _mm_sub_epi16(p1, p2),
+                        _mm_sub_epi16(p2, load(d1 - 3)), load(lanes.cross + 8 * i)};
+    __m128i d = _mm_and_si128(load(lanes.delta + 8 * i), keep);
+    acc[0] = _mm_add_epi16(acc[0], absolute(d));
+    for (int k = 0; k < 5; k++) {
+      __m128i t = _mm_and_si128(terms[k], keep);
+      acc[2 * k + 1] = _mm_add_epi16(acc[2 * k + 1], absolute(_mm_sub_epi16(d, t)));
+      acc[2 * k + 2] = _mm_add_epi16(acc[2 * k + 2], absolute(_mm_add_epi16(d, t)));
+    }
+  }
+  for (int k = 0; k < 11; k++) {
+    __m128i s = _mm_madd_epi16(acc[k], ones);  // eight 16-bit partial sums to four 32-bit
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    errorSum[k] += static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+  }
+  // The last three delta1 values lead the next window.
+  std::memcpy(lanes.delta1, lanes.delta1 + kAudioWindow, 3 * sizeof(int16_t));
+  lanes.start = 0;
 }
 
 // Decodes audio steps until the member's bytes are done or a table definition switches
@@ -380,10 +497,8 @@ static void DecodeLzBlock() {
 static void DecodeAudioBlock() {
   unsigned char* const win = window;
   StepBits in;
-  in.cursor = packPos * 8 + packBitPos;
-  unsigned int pos = winPos;
-  int left = bytesLeft;
-  unsigned int channel = audioChannel & 3;
+  unsigned int pos, channel, channels, checkCursor;
+  int left;
   unsigned int fastLimit = 0;
 
   auto save = [&] {
@@ -393,16 +508,25 @@ static void DecodeAudioBlock() {
     bytesLeft = left;
     audioChannel = channel;
   };
-  unsigned int checkCursor;
   auto load = [&] {
     in.cursor = packPos * 8 + packBitPos;
     in.Drop();
     pos = winPos;
     left = bytesLeft;
     channel = audioChannel & 3;
+    channels = audioChannelCount;
     checkCursor = CheckCursor();
   };
   load();
+
+  // The predictors, local for the whole block. A channel's open window is part way
+  // through: its sums so far are in errorSum already, so the lanes before the next
+  // sample hold zeros, which add nothing.
+  AudioChannel local[kMaxAudioChannels];
+  AudioLanes lanes[kMaxAudioChannels];
+  int cross = crossDelta;
+  std::memcpy(local, audioChannels, sizeof local);
+  for (unsigned int c = 0; c < kMaxAudioChannels; c++) StartLanes(local[c], lanes[c]);
 
   while (left >= 0) {
     pos &= kWindowMask;
@@ -422,20 +546,101 @@ static void DecodeAudioBlock() {
       }
       fastLimit = FastLimit(pos);
     }
-    in.Need(16);
-    unsigned int s = in.Symbol(audioTables[channel]);
-    if (s == kAudioNewTables) {
+    // A run of steps none of which needs the checks above: each writes one byte and
+    // consumes at most kMaxCodeBits bits, so the run stays below fastLimit and
+    // checkCursor. Its few live values stay in registers (with the checks in the same
+    // loop the bit buffer went to memory, and every symbol waited for it: 90 MB/s).
+    unsigned int run = 1;
+    if (pos < fastLimit) {
+      unsigned int byCursor = (checkCursor - in.cursor) / kMaxCodeBits;
+      run = fastLimit - pos;
+      if (byCursor < run) run = byCursor;
+      if (static_cast<unsigned int>(left) + 1 < run) run = static_cast<unsigned int>(left) + 1;
+      if (run == 0) run = 1;
+    }
+    // One step of channel c; false when the symbol asks for new tables (consumed, the
+    // channel stays). Called with constant channels below, so that each channel's
+    // predictor, lanes and table are at fixed places.
+    auto step = [&](unsigned int c) -> bool {
+      in.Need(16);
+      unsigned int s = in.Symbol(audioTables[c]);
+      if (s == kAudioNewTables) return false;
+      AudioChannel& v = local[c];
+      int predicted = PredictAudio(v, cross);
+      int ch = predicted - static_cast<int>(s);
+      unsigned int j = (v.sampleCount - 1) & (kAudioWindow - 1);
+      AudioLanes& lane = lanes[c];
+      lane.delta[j] = static_cast<int16_t>(8 * static_cast<int8_t>(s));
+      lane.delta1[j + 3] = static_cast<int16_t>(v.delta1);
+      lane.cross[j] = static_cast<int16_t>(cross);
+      v.prevDelta = cross = static_cast<int8_t>(ch - v.prevByte);
+      v.prevByte = ch;
+      if (j == kAudioWindow - 1) {
+        CloseWindow(lane, v.errorSum);
+        AdaptAudioWeights(v);
+      }
+      win[pos++] = static_cast<unsigned char>(ch);
+      return true;
+    };
+    const unsigned int runStart = pos;
+    bool newTables = false;
+    // Up to the first channel, one step at a time; then whole rounds of every channel
+    // with the channel rotation unrolled; then the rest one at a time.
+    auto single = [&](unsigned int end) {
+      while (pos != end && !newTables) {
+        if (!step(channel)) {
+          newTables = true;
+          break;
+        }
+        if (++channel >= channels) channel = 0;
+      }
+    };
+    unsigned int runEnd = runStart + run;
+    unsigned int lead = channel == 0 ? 0 : channels - channel;
+    single(runStart + (lead < run ? lead : run));
+    if (!newTables && channel == 0) {
+      unsigned int rounds = (runEnd - pos) / channels;
+      auto roundsOf = [&](auto count) {
+        constexpr unsigned int n = decltype(count)::value;
+        for (; rounds > 0; rounds--) {
+          for (unsigned int c = 0; c < n; c++) {
+            if (!step(c)) {
+              channel = c;
+              newTables = true;
+              return;
+            }
+          }
+        }
+      };
+      switch (channels) {
+        case 1:
+          roundsOf(std::integral_constant<unsigned int, 1>());
+          break;
+        case 2:
+          roundsOf(std::integral_constant<unsigned int, 2>());
+          break;
+        case 3:
+          roundsOf(std::integral_constant<unsigned int, 3>());
+          break;
+        default:
+          roundsOf(std::integral_constant<unsigned int, 4>());
+          break;
+      }
+    }
+    single(runEnd);
+    left -= static_cast<int>(pos - runStart);
+    if (newTables) {
       save();
       ReadCodeTables();
       load();
       if (!audioMode) break;
-      continue;
     }
-    win[pos++] = AudioStep(audioChannels[channel], crossDelta, s);
-    if (++channel >= audioChannelCount) channel = 0;
-    left--;
   }
   save();
+  for (unsigned int c = 0; c < kMaxAudioChannels; c++)
+    AddPartialSums(lanes[c], local[c].sampleCount & (kAudioWindow - 1), local[c].errorSum);
+  std::memcpy(audioChannels, local, sizeof local);
+  crossDelta = cross;
 }
 
 // After the member's last byte the stream may hold one more symbol: a table
