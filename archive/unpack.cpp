@@ -255,8 +255,11 @@ struct StepBits {
     Skip(n);
     return value;
   }
+  // The fast table is indexed straight from the top bits: one shift less on the chain
+  // from one symbol to the next than going through Peek.
   unsigned int Symbol(const HuffmanTable& table) {
-    uint32_t entry = LookupSymbol(table, Peek());
+    uint32_t entry = table.fastEntry[bits >> (64 - kFastBits)];
+    if (!(entry >> 16)) entry = SearchLongCode(table, Peek());
     Skip(entry >> 16);
     return entry & 0xFFFF;
   }

@@ -39,7 +39,7 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
 }
 
 bool WriteFileAtomic(const std::string& path, const unsigned char* bytes, size_t size,
-                     std::string& error) {
+                     std::string& error, bool sync) {
   std::string temp = path + ".tmp-XXXXXX";
   int fd = mkstemp(&temp[0]);
   if (fd < 0) {
@@ -56,7 +56,7 @@ bool WriteFileAtomic(const std::string& path, const unsigned char* bytes, size_t
   // mkstemp makes the file private; an archive or extracted member is ordinary data.
   mode_t mask = umask(0);
   umask(mask);
-  bool ok = done == size && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
+  bool ok = done == size && fchmod(fd, 0666 & ~mask) == 0 && (!sync || fsync(fd) == 0);
   if (!ok) error = std::strerror(errno);
   if (close(fd) != 0 && ok) {
     ok = false;

@@ -16,5 +16,8 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
 
 // Writes `bytes` to a temporary file beside `path` and renames it into place, so a
 // failed run leaves whatever was there before. False (with `error` set) on failure.
+// `sync` forces the data to disk before the rename, so that not even a crash of the
+// machine can leave an empty file under the name; without it (as common extractors
+// write their files) a crash may, but a failed or interrupted run still cannot.
 bool WriteFileAtomic(const std::string& path, const unsigned char* bytes, size_t size,
-                     std::string& error);
+                     std::string& error, bool sync = true);

@@ -27,6 +27,11 @@ static const char kUsage[] =
     "       datpack extract-all ARCHIVE DIR\n"
     "       datpack descramble ARCHIVE OUT           (writes it as a plain RAR file)\n";
 
+// Extracted members are written under a temporary name and renamed, but not forced to
+// disk one by one: an fsync per file made extract-all of the show's archive take 0.5 to
+// 0.9 s of wall time for 0.06 s of work. An archive made by pack is still synced.
+constexpr bool kSyncExtracted = false;
+
 // The show's member buffer: larger members cannot be loaded by it.
 constexpr size_t kShowMemberLimit = kStagingBufferSize;
 
@@ -192,7 +197,7 @@ static int Extract(int argc, char** argv) {
     return 0;
   }
   std::string error;
-  if (!WriteFileAtomic(argv[2], data.data(), data.size(), error))
+  if (!WriteFileAtomic(argv[2], data.data(), data.size(), error, kSyncExtracted))
     ToolFail("cannot write %s: %s", argv[2], error.c_str());
   return 0;
 }
@@ -252,7 +257,7 @@ static int ExtractAll(int argc, char** argv) {
     }
     fs::create_directories(target.parent_path(), ec);
     std::string error;
-    if (ec || !WriteFileAtomic(target.string(), data.data(), data.size(), error)) {
+    if (ec || !WriteFileAtomic(target.string(), data.data(), data.size(), error, kSyncExtracted)) {
       std::fprintf(stderr, "datpack: cannot write %s: %s\n", target.c_str(),
                    ec ? ec.message().c_str() : error.c_str());
       failures++;
