@@ -112,6 +112,16 @@ struct AudioChannel {
   int32_t prevByte;       // the previous output (only its low byte matters)
 };
 
+// The prediction itself: the byte 0..255 that channel `v` expects next, from its previous
+// byte and weights and the deltas d1..d4 of this step (crossDelta last, so that the
+// term that changes with every byte of any channel is added last).
+inline int AudioPrediction(const AudioChannel& v, int d1, int d2, int d3, int d4, int crossDelta) {
+  return ((8 * v.prevByte + v.weight1 * d1 + v.weight2 * d2 + v.weight3 * d3 + v.weight4 * d4 +
+           v.weight5 * crossDelta) >>
+          3) &
+         0xFF;
+}
+
 // First half of a step: counts the byte, shifts the channel's deltas and returns the
 // predicted byte 0..255.
 inline int PredictAudio(AudioChannel& v, int crossDelta) {
@@ -120,10 +130,7 @@ inline int PredictAudio(AudioChannel& v, int crossDelta) {
   v.delta3 = v.delta2;
   v.delta2 = v.prevDelta - v.delta1;
   v.delta1 = v.prevDelta;
-  return ((8 * v.prevByte + v.weight1 * v.delta1 + v.weight2 * v.delta2 + v.weight3 * v.delta3 +
-           v.weight4 * v.delta4 + v.weight5 * crossDelta) >>
-          3) &
-         0xFF;
+  return AudioPrediction(v, v.delta1, v.delta2, v.delta3, v.delta4, crossDelta);
 }
 
 // Moves the weight the error sums favour by one step: entry 2k-1 means weight k was too

@@ -412,33 +412,49 @@ static void DecodeLzBlock() {
 // through a byte pointer, which may alias any global, so a global predictor would be
 // reloaded after every byte) and takes the eleven error sums out of the byte step: a
 // step only records what its sums need in the channel's AudioLanes (the delta as 8 x
-// signed byte, delta1, crossDelta), and the sums of a channel's 32-sample window are made
-// in one vector pass when the window closes, right before the weights adapt
-// (AdaptAudioWeights). delta2..4 are differences of successive delta1 values, so the
-// pass makes them from the delta1 lane and the three values before the window. The
-// result equals the per-byte sums of CorrectAudio (archive/format.h), which the
+// signed byte, crossDelta, and the channel's own new delta), and the sums of a
+// channel's 32-sample window are made in one vector pass when the window closes, right
+// before the weights adapt (AdaptAudioWeights). delta1..4 are the latest of the
+// channel's own deltas and differences of them, so a step reads them from the lanes'
+// history instead of shifting four fields; the fields are made again when the block
+// ends. The result equals the per-byte steps of archive/format.h, which the
 // differential test checks state by state.
 //
 // Every term fits 16 bits: the delta term is -1024..1016, the deltas -255..255, so a
 // difference or sum is at most 1279 in size, and one 16-bit lane adds four of them.
 constexpr unsigned int kAudioWindow = 32;  // samples between weight moves
+constexpr unsigned int kHistoryLead = 5;   // deltas kept from before the window
 
 struct AudioLanes {
   alignas(16) int16_t delta[kAudioWindow];  // 8 x the coded delta as a signed byte
   alignas(16) int16_t cross[kAudioWindow];  // crossDelta as the sample used it
-  // delta1 of sample j at [j + 3]; [0..2]: the three samples before the window.
-  alignas(16) int16_t delta1[kAudioWindow + 8];
+  // The channel's delta (prevDelta) after sample j at [j + 5]; [0..4]: the five
+  // samples before the window. delta1 of sample j is at [j + 4].
+  alignas(16) int16_t history[kAudioWindow + 8];
   unsigned int start;  // first sample of the open window not yet in errorSum
 };
 
 // Sets up a channel's lanes for the open window of `v`: its samples so far are in
-// errorSum, and its delta1 history is rebuilt from the deltas.
+// errorSum, and its delta history is rebuilt from the deltas.
 static void StartLanes(const AudioChannel& v, AudioLanes& lanes) {
   unsigned int j = v.sampleCount & (kAudioWindow - 1);
   lanes.start = j;
-  lanes.delta1[j + 2] = static_cast<int16_t>(v.delta1);
-  lanes.delta1[j + 1] = static_cast<int16_t>(v.delta1 - v.delta2);
-  lanes.delta1[j] = static_cast<int16_t>(v.delta1 - v.delta2 - v.delta3);
+  int16_t* h = lanes.history + j;
+  h[4] = static_cast<int16_t>(v.prevDelta);
+  h[3] = static_cast<int16_t>(v.delta1);
+  h[2] = static_cast<int16_t>(h[3] - v.delta2);
+  h[1] = static_cast<int16_t>(h[2] - v.delta3);
+  h[0] = static_cast<int16_t>(h[1] - v.delta4);
+}
+
+// The reverse, when the block ends: the delta fields of `v` from the history.
+static void EndLanes(const AudioLanes& lanes, AudioChannel& v) {
+  const int16_t* h = lanes.history + (v.sampleCount & (kAudioWindow - 1));
+  v.prevDelta = h[4];
+  v.delta1 = h[3];
+  v.delta2 = h[3] - h[2];
+  v.delta3 = h[2] - h[1];
+  v.delta4 = h[1] - h[0];
 }
 
 // Adds the error sums of samples [lanes.start, end) to errorSum, one by one (once per
@@ -446,7 +462,7 @@ static void StartLanes(const AudioChannel& v, AudioLanes& lanes) {
 static void AddPartialSums(const AudioLanes& lanes, unsigned int end, uint32_t* errorSum) {
   auto absolute = [](int a) { return static_cast<uint32_t>(a < 0 ? -a : a); };
   for (unsigned int j = lanes.start; j < end; j++) {
-    const int16_t* d1 = lanes.delta1 + j + 3;
+    const int16_t* d1 = lanes.history + j + 4;
     int d = lanes.delta[j];
     int terms[5] = {d1[0], d1[0] - d1[-1], d1[-1] - d1[-2], d1[-2] - d1[-3], lanes.cross[j]};
     errorSum[0] += absolute(d);
@@ -471,7 +487,7 @@ static inline void CloseWindow(AudioLanes& lanes, uint32_t* errorSum) {
   for (int i = 0; i < 4; i++) {
     __m128i index = _mm_add_epi16(_mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0), _mm_set1_epi16(8 * i));
     __m128i keep = _mm_cmpgt_epi16(_mm_add_epi16(index, ones), start);  // index >= start
-    const int16_t* d1 = lanes.delta1 + 3 + 8 * i;
+    const int16_t* d1 = lanes.history + 4 + 8 * i;
     __m128i p1 = load(d1 - 1), p2 = load(d1 - 2);
     __m128i terms[5] = {load(d1), _mm_sub_epi16(load(d1), p1), _mm_sub_epi16(p1, p2),
                         _mm_sub_epi16(p2, load(d1 - 3)), load(lanes.cross + 8 * i)};
@@ -489,8 +505,8 @@ static inline void CloseWindow(AudioLanes& lanes, uint32_t* errorSum) {
     s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
     errorSum[k] += static_cast<uint32_t>(_mm_cvtsi128_si32(s));
   }
-  // The last three delta1 values lead the next window.
-  std::memcpy(lanes.delta1, lanes.delta1 + kAudioWindow, 3 * sizeof(int16_t));
+  // The last five deltas lead the next window.
+  std::memcpy(lanes.history, lanes.history + kAudioWindow, kHistoryLead * sizeof(int16_t));
   lanes.start = 0;
 }
 
@@ -569,14 +585,16 @@ static void DecodeAudioBlock() {
       unsigned int s = in.Symbol(audioTables[c]);
       if (s == kAudioNewTables) return false;
       AudioChannel& v = local[c];
-      int predicted = PredictAudio(v, cross);
-      int ch = predicted - static_cast<int>(s);
-      unsigned int j = (v.sampleCount - 1) & (kAudioWindow - 1);
       AudioLanes& lane = lanes[c];
+      unsigned int j = v.sampleCount++ & (kAudioWindow - 1);
+      const int16_t* h = lane.history + j;
+      int e1 = h[4], e2 = h[3], e3 = h[2], e4 = h[1];
+      int predicted = AudioPrediction(v, e1, e1 - e2, e2 - e3, e3 - e4, cross);
+      int ch = predicted - static_cast<int>(s);
       lane.delta[j] = static_cast<int16_t>(8 * static_cast<int8_t>(s));
-      lane.delta1[j + 3] = static_cast<int16_t>(v.delta1);
       lane.cross[j] = static_cast<int16_t>(cross);
-      v.prevDelta = cross = static_cast<int8_t>(ch - v.prevByte);
+      cross = static_cast<int8_t>(ch - v.prevByte);
+      lane.history[j + kHistoryLead] = static_cast<int16_t>(cross);
       v.prevByte = ch;
       if (j == kAudioWindow - 1) {
         CloseWindow(lane, v.errorSum);
@@ -606,6 +624,7 @@ static void DecodeAudioBlock() {
       auto roundsOf = [&](auto count) {
         constexpr unsigned int n = decltype(count)::value;
         for (; rounds > 0; rounds--) {
+#pragma GCC unroll 4
           for (unsigned int c = 0; c < n; c++) {
             if (!step(c)) {
               channel = c;
@@ -640,8 +659,10 @@ static void DecodeAudioBlock() {
     }
   }
   save();
-  for (unsigned int c = 0; c < kMaxAudioChannels; c++)
+  for (unsigned int c = 0; c < kMaxAudioChannels; c++) {
     AddPartialSums(lanes[c], local[c].sampleCount & (kAudioWindow - 1), local[c].errorSum);
+    EndLanes(lanes[c], local[c]);
+  }
   std::memcpy(audioChannels, local, sizeof local);
   crossDelta = cross;
 }
