@@ -223,6 +223,25 @@ static void ResetUnpackState() {
   winPos = 0;
 }
 
+// CopyBytes for a step inside a run, which starts below FastLimit: the match and the 16
+// bytes at pos neither pass the ring's end nor need the tests of that, so a short match
+// whose source does not wrap goes straight to the merge.
+static inline void CopyBytesInRun(unsigned char* win, unsigned int pos, unsigned int length,
+                                  unsigned int distance) {
+  unsigned int src = (pos - distance) & kWindowMask;
+  if (length <= 16 && distance >= length && distance <= kUnpackWindowSize - 16 &&
+      src <= kUnpackWindowSize - 16) {
+    unsigned char* d = win + pos;
+    Chunk16 head = Load<Chunk16>(win + src), keep = Load<Chunk16>(d);
+    Chunk16 mask = Load<Chunk16>(kFirstBytesMask + 16 - length);
+    Chunk16 out = {(head.lo & mask.lo) | (keep.lo & ~mask.lo),
+                   (head.hi & mask.hi) | (keep.hi & ~mask.hi)};
+    Store(d, out);
+    return;
+  }
+  CopyBytes(win, pos, length, distance);
+}
+
 // The bit cursor of the decoding loops with the bits ahead of it in a register: a load
 // gives at least 57 valid bits, the top 16 are the peek, and consuming shifts them out.
 // A step makes sure of the bits it may need before it reads them (Need), so a run of
@@ -257,12 +276,14 @@ struct StepBits {
   }
   // The fast table is indexed straight from the top bits: one shift less on the chain
   // from one symbol to the next than going through Peek.
-  unsigned int Symbol(const HuffmanTable& table) {
+  // The whole entry of the next code (symbol, length, extra bits), consumed.
+  uint32_t Entry(const HuffmanTable& table) {
     uint32_t entry = table.fastEntry[bits >> (64 - kFastBits)];
-    if (!(entry >> 16)) entry = SearchLongCode(table, Peek());
-    Skip(entry >> 16);
-    return entry & 0xFFFF;
+    if (!EntryLength(entry)) entry = SearchLongCode(table, Peek());
+    Skip(EntryLength(entry));
+    return entry;
   }
+  unsigned int Symbol(const HuffmanTable& table) { return Entry(table) & 0xFFFF; }
 };
 static_assert(kRefillBeforeStep + 8 < kPackBufSize + kPackBufSlack,
               "a step's load stays in packBuf");
@@ -344,7 +365,8 @@ static void DecodeLzBlock() {
     // tested per step. Measured on the LZ member: 555-560 MB/s with every check in every
     // step, (see README) with runs.
     unsigned int run = 1;
-    if (pos < fastLimit) {
+    const bool inRun = pos < fastLimit;
+    if (inRun) {
       run = 1 + (fastLimit - 1 - pos) / kMaxMatch;
       unsigned int byCursor = 1 + (checkCursor - 1 - in.cursor) / kMaxStepBits;
       if (byCursor < run) run = byCursor;
@@ -352,7 +374,8 @@ static void DecodeLzBlock() {
     bool newTables = false;
     for (; run > 0 && left >= 0; run--) {
       in.Need(16);
-      unsigned int s = in.Symbol(literalTable);
+      uint32_t entry = in.Entry(literalTable);
+      unsigned int s = entry & 0xFFFF;
       if (s < 256) {
         win[pos++] = static_cast<unsigned char>(s);
         left--;
@@ -363,10 +386,11 @@ static void DecodeLzBlock() {
       if (s >= kFirstLongMatch) {
         // The order is part of the format: length extra bits, distance symbol, distance
         // extra bits, then the length adjustments for far distances.
-        unsigned int n = s - kFirstLongMatch;
-        length = lengthBase[n] + 3 + in.Extra(lengthBits[n]);
-        unsigned int t = in.Symbol(distanceTable);
-        distance = distBase[t] + 1 + in.Extra(distBits[t]);
+        // The counts of extra bits come with the entries (EntryExtraBits), so the bit
+        // cursor does not wait for the slot tables.
+        length = lengthBase[s - kFirstLongMatch] + 3 + in.Extra(EntryExtraBits(entry));
+        uint32_t dist = in.Entry(distanceTable);
+        distance = distBase[dist & 0xFFFF] + 1 + in.Extra(EntryExtraBits(dist));
         length += LongMatchExtra(distance);
       } else if (s == kNewTables) {
         newTables = true;
@@ -376,12 +400,11 @@ static void DecodeLzBlock() {
         distance = lastDist;
       } else if (s < kFirstShortDist) {
         distance = recent[(recentCount - (s - kRepeatLastMatch)) & 3];
-        unsigned int t = in.Symbol(repeatTable);
-        length = lengthBase[t] + 2 + in.Extra(lengthBits[t]);
+        uint32_t slot = in.Entry(repeatTable);
+        length = lengthBase[slot & 0xFFFF] + 2 + in.Extra(EntryExtraBits(slot));
         length += RepeatMatchExtra(distance);
       } else {
-        unsigned int n = s - kFirstShortDist;
-        distance = shortDistBase[n] + 1 + in.Extra(shortDistBits[n]);
+        distance = shortDistBase[s - kFirstShortDist] + 1 + in.Extra(EntryExtraBits(entry));
         length = 2;
       }
       recent[recentCount & 3] = distance;
@@ -389,7 +412,12 @@ static void DecodeLzBlock() {
       lastDist = distance;
       lastLen = length;
       left -= static_cast<int>(length);
-      CopyBytes(win, pos, length, distance);
+      // Only a run's steps may skip CopyBytes' tests; a step on the careful path may
+      // stand right at the ring's end.
+      if (inRun)
+        CopyBytesInRun(win, pos, length, distance);
+      else
+        CopyBytes(win, pos, length, distance);
       pos = (pos + length) & kWindowMask;
     }
     if (newTables) {
