@@ -7,18 +7,21 @@
 // definitions). A symbol is one read of the table's fastEntry for codes of up to
 // kFastBits bits instead of the search over the length limits. Most steps skip the
 // flush test: FastLimit gives a window position below which no flush can be due and no
-// step can wrap the ring, and only steps that start beyond it test the flush, exactly as
-// every step would. Matches that neither wrap nor overlap within 8 bytes copy 8 bytes at
-// a time (CopyBytes). Each of these keeps the output, the bits consumed and the state
-// identical to the plain step-by-step loop; the tests compare the two on real, random
-// and damaged streams (tests/unpack/).
+// step can wrap the ring, and steps run in runs that provably stay below it and below
+// the refill point, testing only the byte count. Matches that neither wrap nor overlap
+// within 8 bytes copy 8 bytes at a time (CopyBytes). The audio loop keeps its predictors
+// in locals and makes the error sums in one vector pass per 32 samples (AudioLanes).
+// Each of these keeps the output, the bits consumed and the state identical to the
+// plain step-by-step loop; the tests compare the two on real, random and damaged
+// streams (tests/unpack/).
 //
 // Measured with bench/unpack (CPU time, best of 2 s, on this 2-core machine shared with
-// other work, so figures move by about 10%): LZ text member 570-590 MB/s, audio members
-// 89. The plain step-by-step loop: 190-220 and 60. Without fastEntry (the search for every
-// symbol): 275 and 57. With a masked byte-by-byte copy: 340-370 on LZ. With the flush
-// test on every step: 445 on LZ. Loading the bits once per step instead of keeping them
-// across steps: a few percent slower, within the noise.
+// other work, so figures move by 10% and more): LZ text member 620-650 MB/s, audio
+// members 180-190. The plain step-by-step loop: 190-220 and 60. Without fastEntry (the
+// search for every symbol): 275 and 57. With a masked byte-by-byte copy: 340-370 on LZ.
+// With the flush test on every step: 445 on LZ. Loading the bits once per step instead
+// of keeping them across steps: a few percent slower on LZ, and on audio (every symbol,
+// without the test of the bits left) 155 against 133.
 #include "archive/unpack.h"
 
 #include <emmintrin.h>
@@ -363,7 +366,9 @@ static void DecodeLzBlock() {
     // (so needs no flush and does not wrap) and below checkCursor, as a step writes at
     // most kMaxMatch bytes and reads at most kMaxStepBits bits. Only the byte count is
     // tested per step. Measured on the LZ member: 555-560 MB/s with every check in every
-    // step, (see README) with runs.
+    // step, 570-600 with runs (and 620-650 once the runs' copies skipped the ring tests
+    // and the extra-bit counts came with the table entries). Branches instead of the
+    // sums of comparisons in LongMatchExtra: 400-490, as far distances are unpredictable.
     unsigned int run = 1;
     const bool inRun = pos < fastLimit;
     if (inRun) {
@@ -446,7 +451,9 @@ static void DecodeLzBlock() {
 // channel's own deltas and differences of them, so a step reads them from the lanes'
 // history instead of shifting four fields; the fields are made again when the block
 // ends. The result equals the per-byte steps of archive/format.h, which the
-// differential test checks state by state.
+// differential test checks state by state. Measured on the audio members: 90 MB/s with
+// the predictors global and the sums made per byte, 130-135 with locals and the vector
+// pass, 150-160 once the deltas came from the history.
 //
 // Every term fits 16 bits: the delta term is -1024..1016, the deltas -255..255, so a
 // difference or sum is at most 1279 in size, and one 16-bit lane adds four of them.
@@ -596,7 +603,8 @@ static void DecodeAudioBlock() {
     // A run of steps none of which needs the checks above: each writes one byte and
     // consumes at most kMaxCodeBits bits, so the run stays below fastLimit and
     // checkCursor. Its few live values stay in registers (with the checks in the same
-    // loop the bit buffer went to memory, and every symbol waited for it: 90 MB/s).
+    // loop the bit buffer went to memory, and every symbol waited for it: 135 MB/s
+    // against 155; unrolling the rounds of channels then gave 185-190).
     unsigned int run = 1;
     if (pos < fastLimit) {
       unsigned int byCursor = (checkCursor - in.cursor) / kMaxCodeBits;
