@@ -492,36 +492,22 @@ static void EndLanes(const AudioLanes& lanes, AudioChannel& v) {
   v.delta4 = h[1] - h[0];
 }
 
-// Adds the error sums of samples [lanes.start, end) to errorSum, one by one (once per
-// block, for the open window).
-static void AddPartialSums(const AudioLanes& lanes, unsigned int end, uint32_t* errorSum) {
-  auto absolute = [](int a) { return static_cast<uint32_t>(a < 0 ? -a : a); };
-  for (unsigned int j = lanes.start; j < end; j++) {
-    const int16_t* d1 = lanes.history + j + 4;
-    int d = lanes.delta[j];
-    int terms[5] = {d1[0], d1[0] - d1[-1], d1[-1] - d1[-2], d1[-2] - d1[-3], lanes.cross[j]};
-    errorSum[0] += absolute(d);
-    for (unsigned int k = 0; k < 5; k++) {
-      errorSum[2 * k + 1] += absolute(d - terms[k]);
-      errorSum[2 * k + 2] += absolute(d + terms[k]);
-    }
-  }
-}
-
-// Adds the error sums of the window's samples from lanes.start on to errorSum, and
-// starts the next window.
-static inline void CloseWindow(AudioLanes& lanes, uint32_t* errorSum) {
+// Adds the error sums of samples [first, end) of the lanes to errorSum, in one vector
+// pass: the terms of samples outside the range are masked to 0, which adds nothing.
+static inline void AddLaneSums(const AudioLanes& lanes, unsigned int first, unsigned int end,
+                               uint32_t* errorSum) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i ones = _mm_set1_epi16(1);
   auto absolute = [&](__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(zero, x)); };
   auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  // Samples before lanes.start are in errorSum already: their terms are masked to 0.
-  const __m128i start = _mm_set1_epi16(static_cast<int16_t>(lanes.start));
+  const __m128i below = _mm_set1_epi16(static_cast<int16_t>(first));
+  const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(end));
   __m128i acc[11];
   for (__m128i& a : acc) a = zero;
   for (int i = 0; i < 4; i++) {
     __m128i index = _mm_add_epi16(_mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0), _mm_set1_epi16(8 * i));
-    __m128i keep = _mm_cmpgt_epi16(_mm_add_epi16(index, ones), start);  // index >= start
+    __m128i keep = _mm_and_si128(_mm_cmpgt_epi16(_mm_add_epi16(index, ones), below),  // >= first
+                                 _mm_cmplt_epi16(index, limit));                      // < end
     const int16_t* d1 = lanes.history + 4 + 8 * i;
     __m128i p1 = load(d1 - 1), p2 = load(d1 - 2);
     __m128i terms[5] = {load(d1), _mm_sub_epi16(load(d1), p1), _mm_sub_epi16(p1, p2),
@@ -540,6 +526,12 @@ static inline void CloseWindow(AudioLanes& lanes, uint32_t* errorSum) {
     s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
     errorSum[k] += static_cast<uint32_t>(_mm_cvtsi128_si32(s));
   }
+}
+
+// Adds the error sums of the window's samples from lanes.start on to errorSum, and
+// starts the next window.
+static inline void CloseWindow(AudioLanes& lanes, uint32_t* errorSum) {
+  AddLaneSums(lanes, lanes.start, kAudioWindow, errorSum);
   // The last five deltas lead the next window.
   std::memcpy(lanes.history, lanes.history + kAudioWindow, kHistoryLead * sizeof(int16_t));
   lanes.start = 0;
@@ -696,7 +688,8 @@ static void DecodeAudioBlock() {
   }
   save();
   for (unsigned int c = 0; c < kMaxAudioChannels; c++) {
-    AddPartialSums(lanes[c], local[c].sampleCount & (kAudioWindow - 1), local[c].errorSum);
+    AddLaneSums(lanes[c], lanes[c].start, local[c].sampleCount & (kAudioWindow - 1),
+                local[c].errorSum);
     EndLanes(lanes[c], local[c]);
   }
   std::memcpy(audioChannels, local, sizeof local);
