@@ -565,9 +565,8 @@ static void DecodeAudioBlock() {
   };
   load();
 
-  // The predictors, local for the whole block. A channel's open window is part way
-  // through: its sums so far are in errorSum already, so the lanes before the next
-  // sample hold zeros, which add nothing.
+  // The predictors, local for the whole block. A channel's open window may be part way
+  // through: its sums so far are in errorSum already, and the lanes' start skips them.
   AudioChannel local[kMaxAudioChannels];
   AudioLanes lanes[kMaxAudioChannels];
   int cross = crossDelta;

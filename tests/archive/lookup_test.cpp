@@ -307,8 +307,9 @@ TEST(Lookup, SolidMemberClaimingMoreThanItsDataEndsEarly) {
   std::string error;
   Bytes image = BuildArchive(members, options, error);
   ASSERT_FALSE(image.empty()) << error;
-  ASSERT_EQ(image[7 + 13 + 2], 0x74) << "the first member's header follows the main header";
-  const size_t unpSizeAt = 7 + 13 + 11;
+  const size_t firstHeader = kMarkerSize + kMainHeaderSize;
+  ASSERT_EQ(image[firstHeader + 2], kFileBlock) << "the first member follows the main header";
+  const size_t unpSizeAt = firstHeader + 11;
   Extraction whole = ExtractFrom(image, "second", 100);
   ASSERT_EQ(whole.result, kHello.size());
   EXPECT_STREQ(extractProblem, "");
