@@ -17,26 +17,7 @@
 
 #include <cstdint>
 
-// On-disk record sizes: the part of each header the lookup reads.
-constexpr unsigned int kMarkerSize = 7;       // "Rar!" 0x1A 0x07 0x00, or seed + 3 bytes
-constexpr unsigned int kMainHeaderSize = 13;  // the main header's fixed fields
-constexpr unsigned int kFileHeaderSize = 32;  // a file header's fixed fields, before the name
-constexpr unsigned int kMaxNameSize = 259;    // longer names are cut for comparison
-
-// Block types (headType).
-constexpr uint8_t kMainBlock = 0x73;
-constexpr uint8_t kFileBlock = 0x74;
-constexpr uint8_t kSubBlock = 0x77;  // ends the walk
-
-// Header flags (headFlags).
-constexpr uint16_t kMainSolid = 0x0008;        // main header: solid archive
-constexpr uint16_t kFileSolidMember = 0x0010;  // file header: continues the previous member's state
-constexpr uint16_t kLongBlock = 0x8000;        // a 4-byte data size follows at offset 7
-
-constexpr uint8_t kMethodStore = 0x30;  // member stored as is; anything else is packed
-constexpr uint8_t kPackVersion = 20;    // the only packed format the decoder reads
-constexpr uint8_t kMinVersion = 13;     // oldest unpack version accepted for stored members
-constexpr uint8_t kMaxVersion = 20;
+#include "archive/format.h"
 
 struct MainHeader {
   uint16_t headCrc;    // not verified
@@ -78,8 +59,7 @@ extern int bytesLeft;              // bytes the decoder still has to produce (le
 extern unsigned int blockPos;      // offset of the block the walk stands on
 extern unsigned int nextBlockPos;  // offset of the block after it
 
-// The walk's steps, for the archive tool's listing.
+// The walk's steps (NextArchiveMember is the public walk over them).
 bool CheckArchiveStart();  // reads marker and main header, leaves the cursor at the first block;
                            // false: no archive
 int FindNextFileBlock();   // kFileBlock or kSubBlock when found, 0 at the end of the chain
-bool NamesEqual(const char* requested, const char* stored);  // equal whatever the case of letters

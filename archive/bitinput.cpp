@@ -8,6 +8,8 @@ unsigned int packPos;
 unsigned int packBitPos;
 unsigned int packFill;
 unsigned int peekWord;
+uint64_t packBufOffset;
+uint64_t packDataRead;
 
 static_assert(kPackBufSize % kPackBufCarry == 0,
               "the carried bytes keep the cursor's offset mod 32");
@@ -16,6 +18,8 @@ void FillInputBuffer(bool first) {
   if (first) {
     packFill = ReadPackedData(packBuf, kPackBufSize);
     packPos = 0;
+    packBufOffset = 0;
+    packDataRead = packFill;
     return;
   }
   // The cursor stands in the last 32 bytes: they move to the front and, because the
@@ -24,4 +28,6 @@ void FillInputBuffer(bool first) {
   packPos &= kPackBufCarry - 1;
   unsigned int n = ReadPackedData(packBuf + kPackBufCarry, kPackBufSize - kPackBufCarry);
   packFill = n > 0 ? n + kPackBufCarry : packPos;
+  packBufOffset += kPackBufSize - kPackBufCarry;
+  packDataRead += n;
 }

@@ -31,7 +31,10 @@ constexpr unsigned int kRefillBeforeLength = 8187;
 static uint32_t CodeEntry(const HuffmanTable& table, unsigned int peek, unsigned int bits) {
   uint32_t k = table.lengthStart[bits] + ((peek - table.lengthLimit[bits - 1]) >> (16 - bits));
   if (k >= table.symbolCount) k = 0;
-  return table.sortedSymbols[k] | bits << 16;
+  uint32_t symbol = table.sortedSymbols[k];
+  // A set without codes leaves sortedSymbols[0] as it was: never trusted as an index.
+  uint32_t extra = symbol < kMaxSymbols ? table.symbolExtra[symbol] : 0;
+  return symbol | bits << 16 | extra << 20;
 }
 
 uint32_t SearchLongCode(const HuffmanTable& table, unsigned int peek) {
@@ -60,7 +63,12 @@ static void BuildFastEntries(HuffmanTable* table) {
   }
 }
 
-void BuildHuffmanTable(const unsigned char* lengths, HuffmanTable* table, unsigned int count) {
+void BuildHuffmanTable(const unsigned char* lengths, HuffmanTable* table, unsigned int count,
+                       const uint8_t* extraBits) {
+  if (extraBits)
+    std::memcpy(table->symbolExtra, extraBits, count);
+  else
+    std::memset(table->symbolExtra, 0, sizeof table->symbolExtra);
   unsigned int lengthCounts[16] = {};
   for (unsigned int i = 0; i < count; i++) lengthCounts[lengths[i] & 15]++;
   lengthCounts[0] = 0;
@@ -85,6 +93,19 @@ void BuildHuffmanTable(const unsigned char* lengths, HuffmanTable* table, unsign
   table->symbolCount = count;
   BuildFastEntries(table);
 }
+
+// The extra bits after each symbol of the LZ alphabets, from the format's slot tables.
+struct LiteralExtraBits {
+  uint8_t bits[kLiteralSymbols] = {};
+  constexpr LiteralExtraBits() {
+    for (unsigned int i = 0; i < 8; i++) bits[kFirstShortDist + i] = shortDistBits[i];
+    for (unsigned int i = 0; i < 28; i++) bits[kFirstLongMatch + i] = lengthBits[i];
+  }
+};
+static constexpr LiteralExtraBits kLiteralExtraBits;
+static_assert(kFirstLongMatch + 28 == kLiteralSymbols && sizeof distBits == kDistanceSymbols &&
+                  sizeof lengthBits == kRepeatSymbols,
+              "every slot symbol has its extra bits");
 
 // Refills when the cursor has passed `threshold`.
 static void RefillAfter(unsigned int threshold) {
@@ -154,10 +175,10 @@ void ReadCodeTables() {
     for (unsigned int c = 0; c < audioChannelCount; c++)
       BuildHuffmanTable(workLengths + kAudioSymbols * c, &audioTables[c], kAudioSymbols);
   } else {
-    BuildHuffmanTable(workLengths, &literalTable, kLiteralSymbols);
-    BuildHuffmanTable(workLengths + kLiteralSymbols, &distanceTable, kDistanceSymbols);
+    BuildHuffmanTable(workLengths, &literalTable, kLiteralSymbols, kLiteralExtraBits.bits);
+    BuildHuffmanTable(workLengths + kLiteralSymbols, &distanceTable, kDistanceSymbols, distBits);
     BuildHuffmanTable(workLengths + kLiteralSymbols + kDistanceSymbols, &repeatTable,
-                      kRepeatSymbols);
+                      kRepeatSymbols, lengthBits);
   }
   std::memcpy(prevLengths, workLengths, sizeof prevLengths);
 }

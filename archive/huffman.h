@@ -17,20 +17,10 @@
 #include <cstdint>
 
 #include "archive/bitinput.h"
+#include "archive/format.h"
 
-constexpr unsigned int kLiteralSymbols = 298;  // literals 0..255, controls and match codes 256..297
-constexpr unsigned int kDistanceSymbols = 48;  // distance slots of long matches
-constexpr unsigned int kRepeatSymbols = 28;    // length slots of matches at a repeated distance
-constexpr unsigned int kCodeLengthSymbols = 19;  // 0..15 lengths, 16..18 runs
-constexpr unsigned int kAudioSymbols = 257;      // deltas 0..255, 256 = new tables
-constexpr unsigned int kMaxAudioChannels = 4;
 constexpr unsigned int kMaxSymbols = kLiteralSymbols;
-constexpr unsigned int kLzDefinitionSize = kLiteralSymbols + kDistanceSymbols + kRepeatSymbols;
-constexpr unsigned int kLengthsSize = kMaxAudioChannels * kAudioSymbols;  // 1,028 lengths
-static_assert(kLzDefinitionSize == 374, "an LZ table definition is 374 lengths");
-static_assert(kLengthsSize == 1028, "an audio definition of four channels is 1,028 lengths");
 
-constexpr unsigned int kMaxCodeBits = 15;
 // Codes of up to kFastBits bits are decoded by one read of fastEntry, indexed by the next
 // kFastBits bits of the stream; longer codes fall back to the search over lengthLimit.
 // Measured on the benchmark members (bench/unpack): 9 to 12 bits decode at the same rate
@@ -47,10 +37,15 @@ struct HuffmanTable {
                              // codes of length <= b; [0] = 0; 0xFFFF once the space is full
   uint32_t lengthStart[16];  // [b]: index in sortedSymbols of the first code of length b
   uint32_t sortedSymbols[kMaxSymbols];  // symbols by code length, equal lengths by number
-  // fastEntry[next kFastBits bits]: symbol in bits 0..15, code length in bits 16..19;
-  // a length of 0 means the code is longer than kFastBits (search lengthLimit).
+  uint8_t symbolExtra[kMaxSymbols];     // extra bits that follow each symbol (LZ tables)
+  // fastEntry[next kFastBits bits]: symbol in bits 0..15, code length in bits 16..19,
+  // the symbol's extra bits in bits 20..24; a code length of 0 means the code is longer
+  // than kFastBits (search lengthLimit). Having the count of extra bits in the entry
+  // lets the decoder read them without first looking the symbol up in a slot table.
   uint32_t fastEntry[1u << kFastBits];
 };
+constexpr unsigned int EntryLength(uint32_t entry) { return (entry >> 16) & 15; }
+constexpr unsigned int EntryExtraBits(uint32_t entry) { return entry >> 20; }
 static_assert(sizeof(HuffmanTable::fastEntry) == 4u << kFastBits,
               "one 32-bit entry per kFastBits pattern");
 
@@ -65,24 +60,26 @@ extern unsigned int audioChannelCount;               // channels of the audio bl
 extern unsigned int audioChannel;                    // channel of the next audio byte, 0..3
 
 // Builds `table` for `count` symbols from their code lengths (0: absent; taken mod 16).
-void BuildHuffmanTable(const unsigned char* lengths, HuffmanTable* table, unsigned int count);
+// `extraBits`, when given, holds the count of extra bits after each symbol.
+void BuildHuffmanTable(const unsigned char* lengths, HuffmanTable* table, unsigned int count,
+                       const uint8_t* extraBits = nullptr);
 
 // The search for codes longer than kFastBits: symbol and code length, packed as in
 // fastEntry, of the code at the front of the 16 peeked bits `peek`.
 uint32_t SearchLongCode(const HuffmanTable& table, unsigned int peek);
 
-// Symbol and code length (packed as in fastEntry) of the code at the front of `peek`,
+// Symbol, code length and extra bits (packed as in fastEntry) of the code at the front of `peek`,
 // the next 16 bits of the stream. Consumes nothing.
 static inline uint32_t LookupSymbol(const HuffmanTable& table, unsigned int peek) {
   uint32_t entry = table.fastEntry[peek >> (16 - kFastBits)];
-  if (entry >> 16) return entry;
+  if (EntryLength(entry)) return entry;
   return SearchLongCode(table, peek);
 }
 
 // Decodes and consumes one symbol at the global bit cursor.
 static inline unsigned int DecodeSymbol(const HuffmanTable& table) {
   uint32_t entry = LookupSymbol(table, PeekBits());
-  SkipBits(entry >> 16);
+  SkipBits(EntryLength(entry));
   return entry & 0xFFFF;
 }
 

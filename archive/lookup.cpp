@@ -158,8 +158,14 @@ static void FoldName(char* name) {
 
 // ---- extraction ----
 
-static void Warn(const char* what) {
-  if (archiveWarnings) std::fprintf(stderr, "vex: archive member \"%s\" %s\n", requestedName, what);
+const char* extractProblem = "";
+
+// Records why the requested member cannot be given whole and, unless the caller words
+// its own errors, says so on standard error.
+static void Problem(const char* what) {
+  extractProblem = what;
+  if (archiveWarnings)
+    std::fprintf(stderr, "vex: archive member \"%s\": %s\n", requestedName, what);
 }
 
 static bool VersionSupported() {
@@ -176,11 +182,35 @@ static void CopyStoredMember() {
   destCount = ReadPackedData(destBuffer, fileHeader.unpSize);
 }
 
+// A member of a solid archive, decoded only for its state, whose data ran out: the
+// members after it start from a state their packer never saw. The requested member is
+// still given (the show goes on with what it has), with a warning naming this one.
+static void NoteDamagedPredecessor() {
+  static char text[kMaxNameSize + 96];
+  std::snprintf(text, sizeof text,
+                "may be damaged: \"%s\" before it in the solid archive could not be decoded",
+                memberName);
+  Problem(text);
+}
+
+// Says what went wrong when the requested member came out shorter than its size.
+static void CheckRequestedResult() {
+  if (packedOverrun)
+    Problem("could not be decoded (its packed data ran out)");
+  else if (destCount == fileHeader.unpSize)
+    return;
+  else if (fileHeader.method == kMethodStore)
+    Problem("cut short (its stored data ends early)");
+  else
+    Problem("could not be decoded (it decodes to more than its stated size)");
+}
+
 // Decodes or copies the member the walk stands on; false ends the walk.
 static bool ExtractCurrentMember() {
   if (!VersionSupported()) {
-    Warn(memberFound ? "has an unsupported version"
-                     : "comes after a member of unsupported version");
+    Problem(memberFound ? "unsupported version"
+                        : "not readable: a member before it in the solid archive has an "
+                          "unsupported version");
     return false;
   }
   // The data starts where the header ends: real archives may carry a comment or time
@@ -188,17 +218,22 @@ static bool ExtractCurrentMember() {
   ArchiveSeek(blockPos + fileHeader.headSize, 0);
   packedLeft = fileHeader.packSize;
   bytesLeft = static_cast<int>(fileHeader.unpSize);
+  packedOverrun = false;
   if (fileHeader.method == kMethodStore)
     CopyStoredMember();
   else
     UnpackMember(unpackWindow);
+  if (memberFound)
+    CheckRequestedResult();
+  else if (packedOverrun)
+    NoteDamagedPredecessor();
   return true;
 }
 
 static void FindAndExtract() {
   memberFound = false;
   if (!CheckArchiveStart()) {
-    Warn("cannot be looked up: the image is not an archive");
+    Problem("not readable: the image is not an archive");
     return;
   }
   for (;;) {
@@ -209,7 +244,7 @@ static void FindAndExtract() {
       destCount = 0;
       if (!destBuffer) return;
       if (fileHeader.unpSize > destCapacity) {
-        Warn("is larger than the buffer given for it");
+        Problem("larger than the buffer given for it");
         return;
       }
     }
@@ -219,10 +254,38 @@ static void FindAndExtract() {
     ArchiveSeek(nextBlockPos, 0);
     if (memberFound) return;
   }
-  Warn("is not in the archive");
+  Problem("no such member");
+}
+
+bool NextArchiveMember(unsigned int* walk, ArchiveMember* member) {
+  archivePos = 0;
+  if (!CheckArchiveStart()) return false;
+  if (*walk != 0) ArchiveSeek(*walk, 0);
+  if (FindNextFileBlock() != kFileBlock) return false;
+  std::memcpy(member->name, memberName, sizeof member->name);
+  member->packSize = fileHeader.packSize;
+  member->unpSize = fileHeader.unpSize;
+  member->flags = fileHeader.headFlags;
+  member->unpVer = fileHeader.unpVer;
+  member->method = fileHeader.method;
+  *walk = nextBlockPos;  // beyond the main header, so never 0
+  return true;
+}
+
+bool ArchiveIsSolid() {
+  archivePos = 0;
+  return CheckArchiveStart() && (mainHeader.headFlags & kMainSolid);
+}
+
+bool IsArchiveImage() {
+  archivePos = 0;
+  bool archive = CheckArchiveStart() && mainHeader.headType == kMainBlock;
+  archivePos = 0;
+  return archive;
 }
 
 unsigned int ExtractFile(char* name, unsigned char* dest, unsigned int capacity) {
+  extractProblem = "";
   if (!name) return 0;
   FoldName(name);
   archivePos = 0;

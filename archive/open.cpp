@@ -1,4 +1,5 @@
 // Loading the archive file into the arena and removing its scrambling layer.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,24 +62,42 @@ void ScrambleImage(unsigned char* image, unsigned int size) {
 }
 
 // Reads the whole file into a fresh arena block; archiveData/archiveSize describe it.
+// The file is opened without blocking: opening a named pipe for reading waits for a
+// writer, which would freeze start-up before anything is on the screen. Only a regular
+// file is read.
 static void ReadArchiveFile(const char* fileName) {
-  FILE* file = std::fopen(fileName, "rb");
-  if (!file) ArchiveFileError(fileName, std::strerror(errno));
+  int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ArchiveFileError(fileName, std::strerror(errno));
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
     ArchiveFileError(fileName, "not a regular file");
   }
   if (info.st_size > INT_MAX) {
-    std::fclose(file);
+    close(fd);
     ArchiveFileError(fileName, "larger than 2 GiB");
+  }
+  if (info.st_size == 0) {
+    close(fd);
+    ArchiveFileError(fileName, "the file is empty");
   }
   archiveSize = static_cast<unsigned int>(info.st_size);
   archiveData = ArenaAlloc(static_cast<int>(archiveSize));
-  size_t got = std::fread(archiveData, 1, archiveSize, file);
-  bool failed = got != archiveSize || std::ferror(file);
-  std::fclose(file);
-  if (failed) ArchiveFileError(fileName, "read error");
+  unsigned int got = 0;
+  while (got < archiveSize) {
+    ssize_t n = read(fd, archiveData + got, archiveSize - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<unsigned int>(n);
+  }
+  close(fd);
+  if (got != archiveSize) ArchiveFileError(fileName, "read error");
+}
+
+// A file that is not an archive would only give a warning for every member and a
+// black show: it is refused like a missing one.
+static void CheckIsArchive(const char* fileName) {
+  if (!IsArchiveImage()) ArchiveFileError(fileName, "not an archive");
 }
 
 // The window comes first in the arena, before the image. One window serves every
@@ -97,11 +116,13 @@ void OpenArchive(const char* fileName) {
   AllocWindowOnce();
   ReadArchiveFile(fileName);
   ScrambleImage(archiveData, archiveSize);
+  CheckIsArchive(fileName);
 }
 
 void OpenPlainArchive(const char* fileName) {
   AllocWindowOnce();
   ReadArchiveFile(fileName);
+  CheckIsArchive(fileName);
 }
 
 void UseArchiveImage(unsigned char* image, unsigned int size) {

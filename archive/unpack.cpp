@@ -7,26 +7,32 @@
 // definitions). A symbol is one read of the table's fastEntry for codes of up to
 // kFastBits bits instead of the search over the length limits. Most steps skip the
 // flush test: FastLimit gives a window position below which no flush can be due and no
-// step can wrap the ring, and only steps that start beyond it test the flush, exactly as
-// every step would. Matches that neither wrap nor overlap within 8 bytes copy 8 bytes at
-// a time (CopyBytes). Each of these keeps the output, the bits consumed and the state
-// identical to the plain step-by-step loop; the tests compare the two on real, random
-// and damaged streams (tests/unpack/).
+// step can wrap the ring, and steps run in runs that provably stay below it and below
+// the refill point, testing only the byte count. Matches that neither wrap nor overlap
+// within 8 bytes copy 8 bytes at a time (CopyBytes). The audio loop keeps its predictors
+// in locals and makes the error sums in one vector pass per 32 samples (AudioLanes).
+// Each of these keeps the output, the bits consumed and the state identical to the
+// plain step-by-step loop; the tests compare the two on real, random and damaged
+// streams (tests/unpack/).
 //
 // Measured with bench/unpack (CPU time, best of 2 s, on this 2-core machine shared with
-// other work, so figures move by about 10%): LZ text member 490 MB/s, audio members 89
-// (570-590 on LZ since the 16-byte copy of short matches, see CopyBytes).
-// The plain step-by-step loop: 190-220 and 60. Without fastEntry (the search for every
-// symbol): 275 and 57. With a masked byte-by-byte copy: 340-370 on LZ. With the flush
-// test on every step: 445 on LZ. Loading the bits once per step instead of keeping them
-// across steps: a few percent slower, within the noise.
+// other work, so figures move by 10% and more): LZ text member 620-650 MB/s, audio
+// members 180-190. The plain step-by-step loop: 190-220 and 60. Without fastEntry (the
+// search for every symbol): 275 and 57. With a masked byte-by-byte copy: 340-370 on LZ.
+// With the flush test on every step: 445 on LZ. Loading the bits once per step instead
+// of keeping them across steps: a few percent slower on LZ, and on audio (every symbol,
+// without the test of the bits left) 155 against 133.
 #include "archive/unpack.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
+#include <type_traits>
 
 #include "archive/archive.h"
 #include "archive/archive_internal.h"
 #include "archive/bitinput.h"
+#include "archive/format.h"
 #include "archive/huffman.h"
 
 unsigned int winPos;
@@ -37,6 +43,7 @@ unsigned int prevMatchDist;
 unsigned int prevMatchLen;
 AudioChannel audioChannels[4];
 int crossDelta;
+bool packedOverrun;
 
 static unsigned char* window;  // the window of the member being decoded
 
@@ -46,44 +53,16 @@ static_assert((kUnpackWindowSize & kWindowMask) == 0, "the window is a power-of-
 // A step never writes more than kMaxMatch bytes; a flush is made once fewer than
 // kFlushMargin positions are free before flushPos, so the step after it cannot reach
 // bytes that are still waiting to be flushed.
-constexpr unsigned int kMaxMatch = 260;  // 224 + 31 + 3 + 2 (long) or 224 + 31 + 2 + 3 (repeated)
 constexpr unsigned int kFlushMargin = 270;
 static_assert(kMaxMatch < kFlushMargin, "one step must fit in the flush margin");
 
 // Input refill before a decoding step: the cursor has passed byte 8162. A step reads at
-// most 51 bits (15 + 5 + 15 + 16), so it stays inside the buffer.
+// most kMaxStepBits bits, so it stays inside the buffer.
 constexpr unsigned int kRefillBeforeStep = 8162;
+constexpr unsigned int kMaxStepBits = kMaxCodeBits + 5 + kMaxCodeBits + 16;  // 51: a long match
 constexpr unsigned int kRefillBitCursor = (kRefillBeforeStep + 1) * 8;
 static_assert(kRefillBeforeStep + 7 + 3 < kPackBufSize + kPackBufSlack,
               "a step's peeks stay in packBuf");
-
-// Match lengths and distances: a slot symbol gives a base and a count of extra bits
-// that follow it in the stream.
-static constexpr uint8_t lengthBase[28] = {0,  1,  2,  3,   4,   5,   6,   7,  8,  10,
-                                           12, 14, 16, 20,  24,  28,  32,  40, 48, 56,
-                                           64, 80, 96, 112, 128, 160, 192, 224};
-static constexpr uint8_t lengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                           2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-static constexpr uint32_t distBase[48] = {
-    0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
-    64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
-    4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
-    262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-static constexpr uint8_t distBits[48] = {
-    0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
-    11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-static constexpr uint8_t shortDistBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-static constexpr uint8_t shortDistBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-static_assert(distBase[47] + 1 + 0xFFFF == kUnpackWindowSize,
-              "the farthest distance is the whole window");
-
-// Literal-table symbols that are not literals.
-constexpr unsigned int kRepeatLastMatch = 256;  // the previous match again
-constexpr unsigned int kFirstRepeatDist = 257;  // 257..260: the 1st..4th latest distance
-constexpr unsigned int kFirstShortDist = 261;   // 261..268: short distances, length 2
-constexpr unsigned int kNewTables = 269;        // a table definition follows
-constexpr unsigned int kFirstLongMatch = 270;   // 270..297: length slot, then a distance symbol
-constexpr unsigned int kAudioNewTables = 256;   // in an audio table
 
 // ---- output ----
 
@@ -228,64 +207,6 @@ static inline void CopyBytes(unsigned char* win, unsigned int pos, unsigned int 
   }
 }
 
-// ---- audio ----
-
-static unsigned int AbsDiff(int a) { return static_cast<unsigned int>(a < 0 ? -a : a); }
-
-// Moves the weight the error sums favour by one step: entry 2k-1 means weight k was too
-// high, entry 2k too low, entry 0 (or a tie with it) leaves them. Weights stay in -17..16.
-static void AdaptWeights(AudioChannel& v) {
-  unsigned int best = 0;
-  for (unsigned int i = 1; i < 11; i++)
-    if (v.errorSum[i] < v.errorSum[best]) best = i;
-  std::memset(v.errorSum, 0, sizeof v.errorSum);
-  if (best == 0) return;
-  int32_t* weights[5] = {&v.weight1, &v.weight2, &v.weight3, &v.weight4, &v.weight5};
-  int32_t& w = *weights[(best - 1) / 2];
-  if (best & 1) {
-    if (w >= -16) w--;
-  } else {
-    if (w < 16) w++;
-  }
-}
-
-static inline unsigned char Predict(AudioChannel& v, unsigned int delta) {
-  v.sampleCount++;
-  v.delta4 = v.delta3;
-  v.delta3 = v.delta2;
-  v.delta2 = v.prevDelta - v.delta1;
-  v.delta1 = v.prevDelta;
-  int predicted = ((8 * v.prevByte + v.weight1 * v.delta1 + v.weight2 * v.delta2 +
-                    v.weight3 * v.delta3 + v.weight4 * v.delta4 + v.weight5 * crossDelta) >>
-                   3) &
-                  0xFF;
-  int ch = predicted - static_cast<int>(delta);
-  int d = 8 * static_cast<int8_t>(delta);
-
-  // How far each candidate weight move would have been off, summed over 32 bytes.
-  v.errorSum[0] += AbsDiff(d);
-  v.errorSum[1] += AbsDiff(d - v.delta1);
-  v.errorSum[2] += AbsDiff(d + v.delta1);
-  v.errorSum[3] += AbsDiff(d - v.delta2);
-  v.errorSum[4] += AbsDiff(d + v.delta2);
-  v.errorSum[5] += AbsDiff(d - v.delta3);
-  v.errorSum[6] += AbsDiff(d + v.delta3);
-  v.errorSum[7] += AbsDiff(d - v.delta4);
-  v.errorSum[8] += AbsDiff(d + v.delta4);
-  v.errorSum[9] += AbsDiff(d - crossDelta);
-  v.errorSum[10] += AbsDiff(d + crossDelta);
-
-  v.prevDelta = crossDelta = static_cast<int8_t>(ch - v.prevByte);
-  v.prevByte = ch;
-
-  if ((v.sampleCount & 31) == 0) AdaptWeights(v);
-  return static_cast<unsigned char>(ch);
-}
-
-unsigned char PredictAudioByte(unsigned int delta) {
-  return Predict(audioChannels[audioChannel & 3], delta);
-}
-
 // ---- the loop ----
 
 static void ResetUnpackState() {
@@ -303,6 +224,25 @@ static void ResetUnpackState() {
   std::memset(prevLengths, 0, sizeof prevLengths);
   flushPos = 0;
   winPos = 0;
+}
+
+// CopyBytes for a step inside a run, which starts below FastLimit: the match and the 16
+// bytes at pos neither pass the ring's end nor need the tests of that, so a short match
+// whose source does not wrap goes straight to the merge.
+static inline void CopyBytesInRun(unsigned char* win, unsigned int pos, unsigned int length,
+                                  unsigned int distance) {
+  unsigned int src = (pos - distance) & kWindowMask;
+  if (length <= 16 && distance >= length && distance <= kUnpackWindowSize - 16 &&
+      src <= kUnpackWindowSize - 16) {
+    unsigned char* d = win + pos;
+    Chunk16 head = Load<Chunk16>(win + src), keep = Load<Chunk16>(d);
+    Chunk16 mask = Load<Chunk16>(kFirstBytesMask + 16 - length);
+    Chunk16 out = {(head.lo & mask.lo) | (keep.lo & ~mask.lo),
+                   (head.hi & mask.hi) | (keep.hi & ~mask.hi)};
+    Store(d, out);
+    return;
+  }
+  CopyBytes(win, pos, length, distance);
 }
 
 // The bit cursor of the decoding loops with the bits ahead of it in a register: a load
@@ -337,14 +277,41 @@ struct StepBits {
     Skip(n);
     return value;
   }
-  unsigned int Symbol(const HuffmanTable& table) {
-    uint32_t entry = LookupSymbol(table, Peek());
-    Skip(entry >> 16);
-    return entry & 0xFFFF;
+  // The fast table is indexed straight from the top bits: one shift less on the chain
+  // from one symbol to the next than going through Peek.
+  // The whole entry of the next code (symbol, length, extra bits), consumed.
+  uint32_t Entry(const HuffmanTable& table) {
+    uint32_t entry = table.fastEntry[bits >> (64 - kFastBits)];
+    if (!EntryLength(entry)) entry = SearchLongCode(table, Peek());
+    Skip(EntryLength(entry));
+    return entry;
   }
+  unsigned int Symbol(const HuffmanTable& table) { return Entry(table) & 0xFFFF; }
 };
 static_assert(kRefillBeforeStep + 8 < kPackBufSize + kPackBufSlack,
               "a step's load stays in packBuf");
+
+// The bit cursor at which the next step has to stop before it decodes: the refill
+// point, or the point where the member's data has run out (PackedDataOverrun),
+// whichever comes first. Recomputed whenever the globals may have moved.
+static unsigned int CheckCursor() {
+  uint64_t stop = packDataRead + kPackOverrunSlack + 1;  // first offset that has run out
+  if (stop <= packBufOffset) return 0;
+  stop = (stop - packBufOffset) * 8;
+  return stop < kRefillBitCursor ? static_cast<unsigned int>(stop) : kRefillBitCursor;
+}
+
+// Before a step, with the globals saved: ends the member (false) when its data has run
+// out, else refills the input when the cursor has passed kRefillBeforeStep. Every step
+// consumes at least one bit, so this bounds a member's steps by its packed size.
+static bool RefillBeforeStep() {
+  if (PackedDataOverrun(packPos)) {
+    packedOverrun = true;
+    return false;
+  }
+  if (packPos > kRefillBeforeStep) FillInputBuffer(false);
+  return true;
+}
 
 // Decodes LZ steps until the member's bytes are done or a table definition switches
 // to audio. The locals are the globals of the same names while the loop runs.
@@ -362,19 +329,29 @@ static void DecodeLzBlock() {
     winPos = pos;
     bytesLeft = left;
   };
+  unsigned int checkCursor;  // the next step at or beyond it refills, or ends the member
   auto load = [&] {
     in.cursor = packPos * 8 + packBitPos;
     in.Drop();
     pos = winPos;
     left = bytesLeft;
+    checkCursor = CheckCursor();
   };
-  in.Drop();
+  load();
+
+  // The match history, local for the block: the window stores go through a byte
+  // pointer that may alias any global, so global history would be reloaded after each.
+  unsigned int recent[4] = {recentDist[0], recentDist[1], recentDist[2], recentDist[3]};
+  unsigned int recentCount = recentDistCount, lastDist = prevMatchDist, lastLen = prevMatchLen;
 
   while (left >= 0) {
     pos &= kWindowMask;
-    if (in.cursor >= kRefillBitCursor) {
+    if (in.cursor >= checkCursor) {
       save();
-      FillInputBuffer(false);
+      if (!RefillBeforeStep()) {
+        left = -1;
+        break;
+      }
       load();
     }
     if (pos >= fastLimit) {
@@ -385,55 +362,179 @@ static void DecodeLzBlock() {
       }
       fastLimit = FastLimit(pos);
     }
-
-    in.Need(16);
-    unsigned int s = in.Symbol(literalTable);
-    if (s < 256) {
-      win[pos++] = static_cast<unsigned char>(s);
-      left--;
-      continue;
+    // A run of steps none of which needs the checks above: each starts below fastLimit
+    // (so needs no flush and does not wrap) and below checkCursor, as a step writes at
+    // most kMaxMatch bytes and reads at most kMaxStepBits bits. Only the byte count is
+    // tested per step. Measured on the LZ member: 555-560 MB/s with every check in every
+    // step, 570-600 with runs (and 620-650 once the runs' copies skipped the ring tests
+    // and the extra-bit counts came with the table entries). Branches instead of the
+    // sums of comparisons in LongMatchExtra: 400-490, as far distances are unpredictable.
+    unsigned int run = 1;
+    const bool inRun = pos < fastLimit;
+    if (inRun) {
+      run = 1 + (fastLimit - 1 - pos) / kMaxMatch;
+      unsigned int byCursor = 1 + (checkCursor - 1 - in.cursor) / kMaxStepBits;
+      if (byCursor < run) run = byCursor;
     }
-    in.Need(36);  // the most the rest of a step takes: 5 + 15 + 16
-    unsigned int length, distance;
-    if (s >= kFirstLongMatch) {
-      // The order is part of the format: length extra bits, distance symbol, distance
-      // extra bits, then the length adjustments for far distances.
-      unsigned int n = s - kFirstLongMatch;
-      length = lengthBase[n] + 3 + in.Extra(lengthBits[n]);
-      unsigned int t = in.Symbol(distanceTable);
-      distance = distBase[t] + 1 + in.Extra(distBits[t]);
-      if (distance >= 0x40000) length++;
-      if (distance >= 0x2000) length++;
-    } else if (s == kNewTables) {
+    bool newTables = false;
+    for (; run > 0 && left >= 0; run--) {
+      in.Need(16);
+      uint32_t entry = in.Entry(literalTable);
+      unsigned int s = entry & 0xFFFF;
+      if (s < 256) {
+        win[pos++] = static_cast<unsigned char>(s);
+        left--;
+        continue;
+      }
+      in.Need(36);  // the most the rest of a step takes: 5 + 15 + 16
+      unsigned int length, distance;
+      if (s >= kFirstLongMatch) {
+        // The order is part of the format: length extra bits, distance symbol, distance
+        // extra bits, then the length adjustments for far distances.
+        // The counts of extra bits come with the entries (EntryExtraBits), so the bit
+        // cursor does not wait for the slot tables.
+        length = lengthBase[s - kFirstLongMatch] + 3 + in.Extra(EntryExtraBits(entry));
+        uint32_t dist = in.Entry(distanceTable);
+        distance = distBase[dist & 0xFFFF] + 1 + in.Extra(EntryExtraBits(dist));
+        length += LongMatchExtra(distance);
+      } else if (s == kNewTables) {
+        newTables = true;
+        break;
+      } else if (s == kRepeatLastMatch) {
+        length = lastLen;
+        distance = lastDist;
+      } else if (s < kFirstShortDist) {
+        distance = recent[(recentCount - (s - kRepeatLastMatch)) & 3];
+        uint32_t slot = in.Entry(repeatTable);
+        length = lengthBase[slot & 0xFFFF] + 2 + in.Extra(EntryExtraBits(slot));
+        length += RepeatMatchExtra(distance);
+      } else {
+        distance = shortDistBase[s - kFirstShortDist] + 1 + in.Extra(EntryExtraBits(entry));
+        length = 2;
+      }
+      recent[recentCount & 3] = distance;
+      recentCount++;
+      lastDist = distance;
+      lastLen = length;
+      left -= static_cast<int>(length);
+      // Only a run's steps may skip CopyBytes' tests; a step on the careful path may
+      // stand right at the ring's end.
+      if (inRun)
+        CopyBytesInRun(win, pos, length, distance);
+      else
+        CopyBytes(win, pos, length, distance);
+      pos = (pos + length) & kWindowMask;
+    }
+    if (newTables) {
       save();
       ReadCodeTables();
       load();
       if (audioMode) break;
-      continue;
-    } else if (s == kRepeatLastMatch) {
-      length = prevMatchLen;
-      distance = prevMatchDist;
-    } else if (s < kFirstShortDist) {
-      distance = recentDist[(recentDistCount - (s - kRepeatLastMatch)) & 3];
-      unsigned int t = in.Symbol(repeatTable);
-      length = lengthBase[t] + 2 + in.Extra(lengthBits[t]);
-      if (distance >= 0x40000) length++;
-      if (distance >= 0x2000) length++;
-      if (distance >= 0x101) length++;
-    } else {
-      unsigned int n = s - kFirstShortDist;
-      distance = shortDistBase[n] + 1 + in.Extra(shortDistBits[n]);
-      length = 2;
     }
-    recentDist[recentDistCount & 3] = distance;
-    recentDistCount++;
-    prevMatchDist = distance;
-    prevMatchLen = length;
-    left -= static_cast<int>(length);
-    CopyBytes(win, pos, length, distance);
-    pos = (pos + length) & kWindowMask;
   }
+  std::memcpy(recentDist, recent, sizeof recent);
+  recentDistCount = recentCount;
+  prevMatchDist = lastDist;
+  prevMatchLen = lastLen;
   save();
+}
+
+// ---- audio ----
+
+// The audio loop keeps each channel's predictor in a local copy (the window stores go
+// through a byte pointer, which may alias any global, so a global predictor would be
+// reloaded after every byte) and takes the eleven error sums out of the byte step: a
+// step only records what its sums need in the channel's AudioLanes (the delta as 8 x
+// signed byte, crossDelta, and the channel's own new delta), and the sums of a
+// channel's 32-sample window are made in one vector pass when the window closes, right
+// before the weights adapt (AdaptAudioWeights). delta1..4 are the latest of the
+// channel's own deltas and differences of them, so a step reads them from the lanes'
+// history instead of shifting four fields; the fields are made again when the block
+// ends. The result equals the per-byte steps of archive/format.h, which the
+// differential test checks state by state. Measured on the audio members: 90 MB/s with
+// the predictors global and the sums made per byte, 130-135 with locals and the vector
+// pass, 150-160 once the deltas came from the history.
+//
+// Every term fits 16 bits: the delta term is -1024..1016, the deltas -255..255, so a
+// difference or sum is at most 1279 in size, and one 16-bit lane adds four of them.
+constexpr unsigned int kAudioWindow = 32;  // samples between weight moves
+constexpr unsigned int kHistoryLead = 5;   // deltas kept from before the window
+
+struct AudioLanes {
+  alignas(16) int16_t delta[kAudioWindow];  // 8 x the coded delta as a signed byte
+  alignas(16) int16_t cross[kAudioWindow];  // crossDelta as the sample used it
+  // The channel's delta (prevDelta) after sample j at [j + 5]; [0..4]: the five
+  // samples before the window. delta1 of sample j is at [j + 4].
+  alignas(16) int16_t history[kAudioWindow + 8];
+  unsigned int start;  // first sample of the open window not yet in errorSum
+};
+
+// Sets up a channel's lanes for the open window of `v`: its samples so far are in
+// errorSum, and its delta history is rebuilt from the deltas.
+static void StartLanes(const AudioChannel& v, AudioLanes& lanes) {
+  unsigned int j = v.sampleCount & (kAudioWindow - 1);
+  lanes.start = j;
+  int16_t* h = lanes.history + j;
+  h[4] = static_cast<int16_t>(v.prevDelta);
+  h[3] = static_cast<int16_t>(v.delta1);
+  h[2] = static_cast<int16_t>(h[3] - v.delta2);
+  h[1] = static_cast<int16_t>(h[2] - v.delta3);
+  h[0] = static_cast<int16_t>(h[1] - v.delta4);
+}
+
+// The reverse, when the block ends: the delta fields of `v` from the history.
+static void EndLanes(const AudioLanes& lanes, AudioChannel& v) {
+  const int16_t* h = lanes.history + (v.sampleCount & (kAudioWindow - 1));
+  v.prevDelta = h[4];
+  v.delta1 = h[3];
+  v.delta2 = h[3] - h[2];
+  v.delta3 = h[2] - h[1];
+  v.delta4 = h[1] - h[0];
+}
+
+// Adds the error sums of samples [first, end) of the lanes to errorSum, in one vector
+// pass: the terms of samples outside the range are masked to 0, which adds nothing.
+static inline void AddLaneSums(const AudioLanes& lanes, unsigned int first, unsigned int end,
+                               uint32_t* errorSum) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi16(1);
+  auto absolute = [&](__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(zero, x)); };
+  auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i below = _mm_set1_epi16(static_cast<int16_t>(first));
+  const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(end));
+  __m128i acc[11];
+  for (__m128i& a : acc) a = zero;
+  for (int i = 0; i < 4; i++) {
+    __m128i index = _mm_add_epi16(_mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0), _mm_set1_epi16(8 * i));
+    __m128i keep = _mm_and_si128(_mm_cmpgt_epi16(_mm_add_epi16(index, ones), below),  // >= first
+                                 _mm_cmplt_epi16(index, limit));                      // < end
+    const int16_t* d1 = lanes.history + 4 + 8 * i;
+    __m128i p1 = load(d1 - 1), p2 = load(d1 - 2);
+    __m128i terms[5] = {load(d1), _mm_sub_epi16(load(d1), p1), _mm_sub_epi16(p1, p2),
+                        _mm_sub_epi16(p2, load(d1 - 3)), load(lanes.cross + 8 * i)};
+    __m128i d = _mm_and_si128(load(lanes.delta + 8 * i), keep);
+    acc[0] = _mm_add_epi16(acc[0], absolute(d));
+    for (int k = 0; k < 5; k++) {
+      __m128i t = _mm_and_si128(terms[k], keep);
+      acc[2 * k + 1] = _mm_add_epi16(acc[2 * k + 1], absolute(_mm_sub_epi16(d, t)));
+      acc[2 * k + 2] = _mm_add_epi16(acc[2 * k + 2], absolute(_mm_add_epi16(d, t)));
+    }
+  }
+  for (int k = 0; k < 11; k++) {
+    __m128i s = _mm_madd_epi16(acc[k], ones);  // eight 16-bit partial sums to four 32-bit
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    errorSum[k] += static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+  }
+}
+
+// Adds the error sums of the window's samples from lanes.start on to errorSum, and
+// starts the next window.
+static inline void CloseWindow(AudioLanes& lanes, uint32_t* errorSum) {
+  AddLaneSums(lanes, lanes.start, kAudioWindow, errorSum);
+  // The last five deltas lead the next window.
+  std::memcpy(lanes.history, lanes.history + kAudioWindow, kHistoryLead * sizeof(int16_t));
+  lanes.start = 0;
 }
 
 // Decodes audio steps until the member's bytes are done or a table definition switches
@@ -442,10 +543,8 @@ static void DecodeLzBlock() {
 static void DecodeAudioBlock() {
   unsigned char* const win = window;
   StepBits in;
-  in.cursor = packPos * 8 + packBitPos;
-  unsigned int pos = winPos;
-  int left = bytesLeft;
-  unsigned int channel = audioChannel & 3;
+  unsigned int pos, channel, channels, checkCursor;
+  int left;
   unsigned int fastLimit = 0;
 
   auto save = [&] {
@@ -461,14 +560,27 @@ static void DecodeAudioBlock() {
     pos = winPos;
     left = bytesLeft;
     channel = audioChannel & 3;
+    channels = audioChannelCount;
+    checkCursor = CheckCursor();
   };
-  in.Drop();
+  load();
+
+  // The predictors, local for the whole block. A channel's open window may be part way
+  // through: its sums so far are in errorSum already, and the lanes' start skips them.
+  AudioChannel local[kMaxAudioChannels];
+  AudioLanes lanes[kMaxAudioChannels];
+  int cross = crossDelta;
+  std::memcpy(local, audioChannels, sizeof local);
+  for (unsigned int c = 0; c < kMaxAudioChannels; c++) StartLanes(local[c], lanes[c]);
 
   while (left >= 0) {
     pos &= kWindowMask;
-    if (in.cursor >= kRefillBitCursor) {
+    if (in.cursor >= checkCursor) {
       save();
-      FillInputBuffer(false);
+      if (!RefillBeforeStep()) {
+        left = -1;
+        break;
+      }
       load();
     }
     if (pos >= fastLimit) {
@@ -479,20 +591,108 @@ static void DecodeAudioBlock() {
       }
       fastLimit = FastLimit(pos);
     }
-    in.Need(16);
-    unsigned int s = in.Symbol(audioTables[channel]);
-    if (s == kAudioNewTables) {
+    // A run of steps none of which needs the checks above: each writes one byte and
+    // consumes at most kMaxCodeBits bits, so the run stays below fastLimit and
+    // checkCursor. Its few live values stay in registers (with the checks in the same
+    // loop the bit buffer went to memory, and every symbol waited for it: 135 MB/s
+    // against 155; unrolling the rounds of channels then gave 185-190).
+    unsigned int run = 1;
+    if (pos < fastLimit) {
+      unsigned int byCursor = (checkCursor - in.cursor) / kMaxCodeBits;
+      run = fastLimit - pos;
+      if (byCursor < run) run = byCursor;
+      if (static_cast<unsigned int>(left) + 1 < run) run = static_cast<unsigned int>(left) + 1;
+      if (run == 0) run = 1;
+    }
+    // One step of channel c; false when the symbol asks for new tables (consumed, the
+    // channel stays). Called with constant channels below, so that each channel's
+    // predictor, lanes and table are at fixed places.
+    auto step = [&](unsigned int c) -> bool {
+      in.Need(16);
+      unsigned int s = in.Symbol(audioTables[c]);
+      if (s == kAudioNewTables) return false;
+      AudioChannel& v = local[c];
+      AudioLanes& lane = lanes[c];
+      unsigned int j = v.sampleCount++ & (kAudioWindow - 1);
+      const int16_t* h = lane.history + j;
+      int e1 = h[4], e2 = h[3], e3 = h[2], e4 = h[1];
+      int predicted = AudioPrediction(v, e1, e1 - e2, e2 - e3, e3 - e4, cross);
+      int ch = predicted - static_cast<int>(s);
+      lane.delta[j] = static_cast<int16_t>(8 * static_cast<int8_t>(s));
+      lane.cross[j] = static_cast<int16_t>(cross);
+      cross = static_cast<int8_t>(ch - v.prevByte);
+      lane.history[j + kHistoryLead] = static_cast<int16_t>(cross);
+      v.prevByte = ch;
+      if (j == kAudioWindow - 1) {
+        CloseWindow(lane, v.errorSum);
+        AdaptAudioWeights(v);
+      }
+      win[pos++] = static_cast<unsigned char>(ch);
+      return true;
+    };
+    const unsigned int runStart = pos;
+    bool newTables = false;
+    // Up to the first channel, one step at a time; then whole rounds of every channel
+    // with the channel rotation unrolled; then the rest one at a time.
+    auto single = [&](unsigned int end) {
+      while (pos != end && !newTables) {
+        if (!step(channel)) {
+          newTables = true;
+          break;
+        }
+        if (++channel >= channels) channel = 0;
+      }
+    };
+    unsigned int runEnd = runStart + run;
+    unsigned int lead = channel == 0 ? 0 : channels - channel;
+    single(runStart + (lead < run ? lead : run));
+    if (!newTables && channel == 0) {
+      unsigned int rounds = (runEnd - pos) / channels;
+      auto roundsOf = [&](auto count) {
+        constexpr unsigned int n = decltype(count)::value;
+        for (; rounds > 0; rounds--) {
+#pragma GCC unroll 4
+          for (unsigned int c = 0; c < n; c++) {
+            if (!step(c)) {
+              channel = c;
+              newTables = true;
+              return;
+            }
+          }
+        }
+      };
+      switch (channels) {
+        case 1:
+          roundsOf(std::integral_constant<unsigned int, 1>());
+          break;
+        case 2:
+          roundsOf(std::integral_constant<unsigned int, 2>());
+          break;
+        case 3:
+          roundsOf(std::integral_constant<unsigned int, 3>());
+          break;
+        default:
+          roundsOf(std::integral_constant<unsigned int, 4>());
+          break;
+      }
+    }
+    single(runEnd);
+    left -= static_cast<int>(pos - runStart);
+    if (newTables) {
       save();
       ReadCodeTables();
       load();
       if (!audioMode) break;
-      continue;
     }
-    win[pos++] = Predict(audioChannels[channel], s);
-    if (++channel >= audioChannelCount) channel = 0;
-    left--;
   }
   save();
+  for (unsigned int c = 0; c < kMaxAudioChannels; c++) {
+    AddLaneSums(lanes[c], lanes[c].start, local[c].sampleCount & (kAudioWindow - 1),
+                local[c].errorSum);
+    EndLanes(lanes[c], local[c]);
+  }
+  std::memcpy(audioChannels, local, sizeof local);
+  crossDelta = cross;
 }
 
 // After the member's last byte the stream may hold one more symbol: a table
@@ -509,6 +709,7 @@ static void ReadTrailingTables() {
 void UnpackMember(unsigned char* windowBlock) {
   if (!windowBlock) return;
   window = windowBlock;
+  packedOverrun = false;
   ResetUnpackState();
   FillInputBuffer(true);
   if (!(fileHeader.headFlags & kFileSolidMember)) ReadCodeTables();

@@ -20,7 +20,11 @@
 // window position is a mask, and a chunk that would take destCount past the member's
 // size (or the caller's capacity) is dropped whole and ends the decoding, so the
 // result is then the bytes flushed before it. A stream that runs out of data goes on
-// decoding the stale bytes of the input buffer until the member's size is reached.
+// decoding the stale bytes of the input buffer until the member's size is reached, or
+// until its cursor stands kPackOverrunSlack bytes past the data (archive/bitinput.h):
+// then the member ends there, with what was decoded so far, and packedOverrun is set.
+// Every step consumes at least one bit, so no stream decodes for longer than its
+// packed size allows, whatever size its header claims.
 //
 // State: the window, its pointers, the match history, the audio predictors and the
 // tables persist between members and extractions. A member with the solid flag
@@ -31,17 +35,7 @@
 
 #include <cstdint>
 
-// One audio channel's predictor: the coded delta corrects a prediction made from the
-// channel's previous byte and its last four deltas (and the latest delta of any
-// channel), with weights that move towards whichever term would have erred least.
-struct AudioChannel {
-  int32_t weight1, weight2, weight3, weight4, weight5;  // prediction weights, -17..16
-  int32_t delta1, delta2, delta3, delta4;  // recent deltas of this channel (delta2..4: differences)
-  int32_t prevDelta;                       // the channel's latest delta, -128..127
-  uint32_t errorSum[11];  // error of each candidate weight move since the last move
-  uint32_t sampleCount;   // bytes predicted; weights move every 32
-  int32_t prevByte;       // the previous output (only its low byte matters)
-};
+#include "archive/format.h"  // AudioChannel
 
 extern unsigned int winPos;            // next window position to write (masked each step)
 extern unsigned int flushPos;          // window position up to which bytes left the window
@@ -51,13 +45,9 @@ extern unsigned int prevMatchDist;     // distance of the latest match (symbol 2
 extern unsigned int prevMatchLen;      // length of the latest match
 extern AudioChannel audioChannels[4];  // predictors of the audio channels
 extern int crossDelta;                 // latest delta of any channel, shared by all
+extern bool packedOverrun;  // the last member decoded ended because its packed data ran out
 
 // Decodes the current member into `window` (kUnpackWindowSize bytes, the lookup's
 // unpackWindow) and, when memberFound, into destBuffer; destCount is the bytes
 // written. On return flushPos = winPos.
 void UnpackMember(unsigned char* window);
-
-// The byte of audio channel `audioChannel` (archive/huffman.h) for the coded delta
-// 0..255; updates that channel's predictor and crossDelta. An encoder runs the same
-// predictor to choose its deltas.
-unsigned char PredictAudioByte(unsigned int delta);

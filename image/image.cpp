@@ -164,7 +164,7 @@ static void WarnNotDecoded(const char* name) {
 void LoadTgaImage(char* name, ImageData* image) {
   unsigned int size = ExtractFile(name, stagingBuffer, kStagingBufferSize);
   if (size == 0) {
-    imageError = "no such member";
+    imageError = *extractProblem ? extractProblem : "empty member";
     WarnNotDecoded(name);
     return;
   }
@@ -176,7 +176,7 @@ void LoadTgaImage(char* name, ImageData* image) {
 void LoadJpegImage(char* name, ImageData* image) {
   unsigned int size = ExtractFile(name, stagingBuffer, kStagingBufferSize);
   if (size == 0) {
-    imageError = "no such member";
+    imageError = *extractProblem ? extractProblem : "empty member";
     WarnNotDecoded(name);
     return;
   }

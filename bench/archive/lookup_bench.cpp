@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "packer/archive_writer.h"
 #include "timeline/arena.h"
-#include "tools/datpack/archive_writer.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "packer/archive_writer.h"
+#include "packer/packer.h"
 #include "tests/packer/packer_corpus.h"
 #include "timeline/arena.h"
-#include "tools/datpack/archive_writer.h"
-#include "tools/packer/packer.h"
 
 namespace {
 

@@ -25,11 +25,12 @@
 
 #include "archive/archive.h"
 #include "archive/archive_internal.h"
+#include "packer/archive_writer.h"
+#include "packer/crc32.h"
+#include "packer/packer.h"
 #include "tests/unpack/reference_decoder.h"
 #include "timeline/arena.h"
 #include "tools/common/tool_util.h"
-#include "tools/datpack/archive_writer.h"
-#include "tools/packer/packer.h"
 
 namespace {
 
@@ -134,8 +135,8 @@ void BuildArchiveOf(Sample& s, const std::string& dir) {
   m.packed = pm.bytes;
   m.unpSize = static_cast<uint32_t>(s.data.size());
   m.fileCrc = Crc32(s.data.data(), s.data.size());
-  m.method = kPackMethodNormal;
-  m.flags = kLongBlock | kPackDictFlags;
+  m.method = kMethodNormal;
+  m.flags = kDefaultFileFlags;
   s.packed = pm.bytes;
   AppendMarker(s.image);
   AppendMainHeader(s.image, 0);

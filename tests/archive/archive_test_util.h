@@ -6,9 +6,9 @@
 
 #include "archive/archive.h"
 #include "archive/archive_internal.h"
+#include "packer/archive_writer.h"
+#include "packer/crc32.h"
 #include "timeline/arena.h"
-#include "tools/common/tool_util.h"
-#include "tools/datpack/archive_writer.h"
 
 // One arena for the whole test program, large enough for every image the tests use.
 inline void EnsureArena() {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/archive_internal.h"
 #include "timeline/arena.h"
 
 // Small enough to keep each input quick, large enough for multi-chunk members.
@@ -29,14 +28,10 @@ void FuzzArchiveImage(const uint8_t* data, size_t size) {
 
   // Every member name the walk sees, plus names that are never there.
   std::vector<std::string> names = {"xxx\\velmasto.mp3", "", "A"};
-  archivePos = 0;
-  if (CheckArchiveStart()) {
-    while (static_cast<int>(names.size()) < kMaxNamesPerInput &&
-           FindNextFileBlock() == kFileBlock) {
-      names.push_back(memberName);
-      ArchiveSeek(nextBlockPos, 0);
-    }
-  }
+  ArchiveMember member;
+  for (unsigned int walk = 0;
+       static_cast<int>(names.size()) < kMaxNamesPerInput && NextArchiveMember(&walk, &member);)
+    names.push_back(member.name);
   std::unique_ptr<unsigned char[]> dest(new unsigned char[kFuzzCapacity]);
   for (const std::string& name : names) {
     std::vector<char> request(name.begin(), name.end());

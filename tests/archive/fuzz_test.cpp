@@ -13,10 +13,22 @@
 
 #include "archive_test_util.h"
 #include "fuzz_extract.h"
+#include "input_time_limit.h"
 
 namespace {
 
 int iterations = 4000;
+
+// Every input takes milliseconds; one that takes this long is taken for a hang.
+constexpr unsigned int kSecondsPerInput = 10;
+
+void RunTimed(const Bytes& image, const char* test, int i) {
+  char label[96];
+  std::snprintf(label, sizeof label, "%s, input %d", test, i);
+  LimitInputTime(kSecondsPerInput, label);
+  FuzzArchiveImage(image.data(), image.size());
+  EndInputTimeLimit();
+}
 
 std::vector<Bytes> Seeds() {
   std::vector<Bytes> seeds;
@@ -95,12 +107,12 @@ void Mutate(Bytes& image, std::mt19937& rng) {
 TEST(ArchiveFuzz, MutatedImagesStayInsideTheirBuffers) {
   std::vector<Bytes> seeds = Seeds();
   ASSERT_GE(seeds.size(), 4u);
-  for (Bytes& seed : seeds) FuzzArchiveImage(seed.data(), seed.size());
+  for (size_t i = 0; i < seeds.size(); i++) RunTimed(seeds[i], "seed", static_cast<int>(i));
   std::mt19937 rng(20261212);
   for (int i = 0; i < iterations; i++) {
     Bytes image = seeds[rng() % seeds.size()];
     Mutate(image, rng);
-    FuzzArchiveImage(image.data(), image.size());
+    RunTimed(image, "mutated image", i);
   }
 }
 
@@ -110,7 +122,7 @@ TEST(ArchiveFuzz, ArbitraryBytes) {
     Bytes image(rng() % 200);
     for (auto& b : image) b = static_cast<unsigned char>(rng());
     if (image.size() >= 7 && rng() % 2) std::memcpy(image.data(), "Rar!\x1a\x07\x00", 7);
-    FuzzArchiveImage(image.data(), image.size());
+    RunTimed(image, "arbitrary bytes", i);
   }
 }
 

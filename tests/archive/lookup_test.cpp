@@ -260,3 +260,63 @@ TEST(Lookup, HandOverToTheDecoder) {
   EXPECT_EQ(ArchiveTell(), image.size());  // the walk moved on to the next block
   EXPECT_EQ(std::string(memberName), "p");
 }
+
+// Every way a requested member cannot be given whole says why in extractProblem (and
+// on standard error). A member that is there but cannot be decoded was once reported
+// as absent.
+TEST(Lookup, ProblemSaysWhy) {
+  MemberRecord damaged = Stored("damaged", BytesOf("\x12\x34\x56"));
+  damaged.method = 0x33;  // three bytes of "packed" data for a member of 5000
+  damaged.unpSize = 5000;
+  MemberRecord cut = Stored("cut", kHello);
+  cut.unpSize = 100;  // stored data shorter than the member
+  Bytes image = PlainImage({Stored("whole", kHello), Stored("empty", {}), damaged, cut,
+                            WithVersion(Stored("new", kHello), 29)});
+  struct Case {
+    const char* request;
+    const char* problem;
+  } cases[] = {
+      {"whole", ""},
+      {"absent", "no such member"},
+      {"empty", ""},
+      {"damaged", "could not be decoded (its packed data ran out)"},
+      {"cut", "cut short (its stored data ends early)"},
+      {"new", "unsupported version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    ExtractFrom(image, c.request, 5000);
+    EXPECT_STREQ(extractProblem, c.problem);
+  }
+  Bytes notArchive = BytesOf("too short");  // for a lead-in and a main header
+  ExtractFrom(notArchive, "whole", 100);
+  EXPECT_STREQ(extractProblem, "not readable: the image is not an archive");
+}
+
+// A solid archive whose first member claims 256 MB but holds a few KB of packed data:
+// every lookup of a later member once decoded (and threw away) the whole 256 MB from
+// the stale input buffer. The first member now ends once its data has run out, and
+// the later member's lookup says which member before it was damaged.
+TEST(Lookup, SolidMemberClaimingMoreThanItsDataEndsEarly) {
+  std::vector<PackInput> members = {{"first", Bytes(20000, 0)}, {"second", kHello}};
+  for (size_t i = 0; i < members[0].data.size(); i++)
+    members[0].data[i] = static_cast<unsigned char>("some text "[i % 10] + i / 997);
+  PackOptions options;
+  options.scramble = false;
+  options.solid = true;
+  std::string error;
+  Bytes image = BuildArchive(members, options, error);
+  ASSERT_FALSE(image.empty()) << error;
+  const size_t firstHeader = kMarkerSize + kMainHeaderSize;
+  ASSERT_EQ(image[firstHeader + 2], kFileBlock) << "the first member follows the main header";
+  const size_t unpSizeAt = firstHeader + 11;
+  Extraction whole = ExtractFrom(image, "second", 100);
+  ASSERT_EQ(whole.result, kHello.size());
+  EXPECT_STREQ(extractProblem, "");
+
+  const uint32_t claimed = 256u << 20;
+  for (int i = 0; i < 4; i++) image[unpSizeAt + i] = static_cast<unsigned char>(claimed >> (8 * i));
+  ExtractFrom(image, "second", 100);
+  EXPECT_STREQ(extractProblem,
+               "may be damaged: \"first\" before it in the solid archive could not be decoded");
+}

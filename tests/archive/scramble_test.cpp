@@ -1,6 +1,7 @@
 // The descrambler: the generator and keystream must match the archive files to the
 // bit, since any drift turns the whole archive into noise.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -174,4 +175,50 @@ TEST(OpenArchiveDeathTest, MissingFileNamesFileAndFolder) {
         OpenArchive(folder);
       },
       testing::ExitedWithCode(1), "cannot read archive");
+}
+
+// What is not an archive is refused like a missing file: one line naming the file and
+// the reason, status 1. A named pipe once blocked start-up in the open itself (with no
+// writer it never returns), and an empty file or any other file gave a black show and
+// a warning for every member.
+TEST(OpenArchiveDeathTest, PipeEmptyFileAndNonArchiveAreRefused) {
+  const std::string dir = std::string(VEX_BINARY_DIR) + "/";
+  const std::string pipe = dir + "open_test_pipe.dat";
+  const std::string empty = dir + "open_test_empty.dat";
+  const std::string text = dir + "open_test_text.dat";
+  unlink(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  FILE* f = std::fopen(empty.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fclose(f);
+  f = std::fopen(text.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fputs("This is a text file and no archive at all, but long enough for a header.\n", f);
+  std::fclose(f);
+
+  struct Case {
+    const std::string& path;
+    bool plain;  // OpenPlainArchive, as the tools read plain RAR files
+    const char* reason;
+  } cases[] = {
+      {pipe, false, "not a regular file"},
+      {empty, false, "the file is empty"},
+      {text, false, "not an archive"},
+      {text, true, "not an archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EXIT(
+        {
+          ArenaInit(4 << 20);
+          if (c.plain)
+            OpenPlainArchive(c.path.c_str());
+          else
+            OpenArchive(c.path.c_str());
+        },
+        testing::ExitedWithCode(1), "cannot read archive \".*\" in .*: " + std::string(c.reason));
+  }
+  unlink(pipe.c_str());
+  unlink(empty.c_str());
+  unlink(text.c_str());
 }

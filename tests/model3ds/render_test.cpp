@@ -10,8 +10,8 @@
 
 #include "archive/archive.h"
 #include "model_test_util.h"
+#include "packer/archive_writer.h"
 #include "platform/offscreen/offscreen.h"
-#include "tools/datpack/archive_writer.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "packer/archive_writer.h"
 #include "tests/packer/packer_corpus.h"
 #include "timeline/arena.h"
-#include "tools/datpack/archive_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// Round trips of the member compressor through an independent plain decoder (ref_unpack):
+// Round trips of the member compressor through the tests' independent decoder (reference_decoder):
 // every kind of member, every level band, solid chains, and the stream's own properties
 // (it ends where its last symbol ends, so no reader finds trailing tables in the padding).
-#include "tools/packer/packer.h"
+#include "packer/packer.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/packer/packer_corpus.h"
-#include "tests/packer/ref_unpack.h"
+#include "tests/unpack/reference_decoder.h"
 
 namespace {
 
@@ -23,19 +23,19 @@ struct Packed {
 };
 
 // Packs and decodes one member with a continuing decoder; checks bytes and stream end.
-void ExpectRoundTrip(PackerState* packer, RefDecoder& dec, const CorpusBytes& data,
+void ExpectRoundTrip(PackerState* packer, ReferenceDecoder& dec, const CorpusBytes& data,
                      PackedMember* packedOut = nullptr) {
   PackedMember p = PackMember(packer, data.data(), data.size());
-  std::vector<uint8_t> out;
-  bool ok = RefUnpack(dec, p.bytes.data(), p.bytes.size(), data.size(), p.solidContinuation, &out);
-  EXPECT_TRUE(ok) << "stream read past its end";
-  ASSERT_EQ(out.size(), data.size());
-  EXPECT_TRUE(out == data) << "decoded bytes differ";
+  const uint32_t size = static_cast<uint32_t>(data.size());
+  dec.Unpack(p.bytes, size, p.solidContinuation, true, size);
+  EXPECT_LE(dec.endBits, p.bytes.size() * 8) << "stream read past its end";
+  ASSERT_EQ(dec.out.size(), data.size());
+  EXPECT_TRUE(dec.out == data) << "decoded bytes differ";
   // The stream ends a little after its last symbol, but short of the 5 bytes past the cursor
   // at which a reader takes the rest for a trailing table definition.
   if (!p.bytes.empty()) {
-    EXPECT_LT(p.bytes.size(), dec.bitPos / 8 + 5);
-    EXPECT_GE(p.bytes.size(), (dec.bitPos + 7) / 8 + 2);
+    EXPECT_LT(p.bytes.size(), dec.endBits / 8 + 5);
+    EXPECT_GE(p.bytes.size(), (dec.endBits + 7) / 8 + 2);
   }
   if (packedOut) *packedOut = std::move(p);
 }
@@ -82,7 +82,7 @@ TEST_P(PackerRoundTrip, EveryKindOfMember) {
     SCOPED_TRACE(k.name);
     CorpusBytes data = k.make();
     PackerState* packer = CreatePackerState(GetParam(), false);
-    RefDecoder dec;
+    ReferenceDecoder dec;
     PackedMember p;
     ExpectRoundTrip(packer, dec, data, &p);
     EXPECT_FALSE(p.solidContinuation);
@@ -113,7 +113,7 @@ TEST(Packer, FarMatchesInAMemberLargerThanTheWindow) {
   data.insert(data.end(), block.begin(), block.end());           // distance 700,000
   data.insert(data.end(), block.begin(), block.begin() + 1000);  // distance 700,000 again
   PackerState* packer = CreatePackerState(kPackLevelDefault, false);
-  RefDecoder dec;
+  ReferenceDecoder dec;
   PackedMember p;
   ExpectRoundTrip(packer, dec, data, &p);
   EXPECT_LT(p.bytes.size(), 720000u);
@@ -137,7 +137,7 @@ TEST(Packer, SolidChainContinuesWindowHistoryAndTables) {
   for (int level : {1, 5}) {
     SCOPED_TRACE(level);
     PackerState* packer = CreatePackerState(level, true);
-    RefDecoder dec;
+    ReferenceDecoder dec;
     for (size_t i = 0; i < members.size(); i++) {
       SCOPED_TRACE(i);
       PackedMember p;
@@ -191,13 +191,13 @@ TEST(Packer, FixtureFiles) {
   CollectFiles(VEX_FIXTURES_DIR, &files);
   ASSERT_GT(files.size(), 20u);
   PackerState* solid = CreatePackerState(kPackLevelDefault, true);
-  RefDecoder solidDec;
+  ReferenceDecoder solidDec;
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     std::ifstream in(path, std::ios::binary);
     CorpusBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     PackerState* packer = CreatePackerState(kPackLevelDefault, false);
-    RefDecoder dec;
+    ReferenceDecoder dec;
     ExpectRoundTrip(packer, dec, data);
     FreePackerState(packer);
     ExpectRoundTrip(solid, solidDec, data);
@@ -233,7 +233,7 @@ TEST(Packer, RandomSolidChains) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
     PackerState* packer = CreatePackerState(1 + rng() % 9, true);
-    RefDecoder dec;
+    ReferenceDecoder dec;
     int members = 2 + rng() % 5;
     for (int i = 0; i < members; i++) {
       CorpusBytes data = RandomMember(rng);

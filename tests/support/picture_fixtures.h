@@ -13,7 +13,7 @@
 // clang-format on
 
 #include "archive/archive.h"
-#include "tools/datpack/archive_writer.h"
+#include "packer/archive_writer.h"
 
 namespace picture_test {
 

@@ -11,7 +11,7 @@
 
 #include "scenes/show_data.h"
 #include "timeline/show.h"
-#include "tools/datpack/archive_writer.h"
+#include "packer/archive_writer.h"
 #include "modelwriter/modelwriter.h"
 
 namespace {

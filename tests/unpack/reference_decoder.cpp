@@ -6,24 +6,27 @@
 #include <cstring>
 
 namespace {
-const uint32_t lengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                 24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-const uint32_t lengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-const uint32_t shortDistBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-const uint32_t shortDistBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-
-// Distance slots, written out from their rule rather than copied from the system's table.
-uint32_t DistBase(uint32_t t) {
-  if (t < 4) return t;
-  if (t < 36) return (t & 1 ? 3u : 2u) << ((t - 2) / 2);
-  return 262144 + 65536 * (t - 36);
+// The slot tables, made from the format's rules rather than copied from the system's
+// tables: the extra bits of each slot as the format describes them, and each base the
+// one before plus 2^(its extra bits).
+struct Slots {
+  uint32_t base[48];
+  uint32_t bits[48];
+};
+Slots MakeSlots(uint32_t (*bitsOf)(uint32_t), uint32_t count) {
+  Slots s{};
+  for (uint32_t t = 0; t < count; t++) {
+    s.bits[t] = bitsOf(t);
+    s.base[t] = t == 0 ? 0 : s.base[t - 1] + (1u << s.bits[t - 1]);
+  }
+  return s;
 }
-uint32_t DistBits(uint32_t t) {
-  if (t < 4) return 0;
-  if (t < 36) return (t - 2) / 2;
-  return 16;
-}
+// Lengths: eight 0s, then four each of 1 to 5.
+const Slots kLength = MakeSlots([](uint32_t t) { return t < 8 ? 0 : (t - 4) / 4; }, 28);
+// Distances: four 0s, then two each of 1 to 15, then 16s.
+const Slots kDist = MakeSlots([](uint32_t t) { return t < 4 ? 0 : t < 34 ? (t - 2) / 2 : 16; }, 48);
+// Short distances: 2, 2, 3, 4, 5, then 6s.
+const Slots kShort = MakeSlots([](uint32_t t) { return t < 2 ? 2 : t < 5 ? t + 1 : 6; }, 8);
 }  // namespace
 
 uint32_t ReferenceDecoder::ReadPacked(unsigned char* dst, uint32_t count) {
@@ -39,12 +42,16 @@ void ReferenceDecoder::Fill(bool first) {
   if (first) {
     packFill = ReadPacked(packBuf, 8192);
     packPos = 0;
+    bufStart = 0;
+    dataRead = packFill;
     return;
   }
   std::memmove(packBuf, packBuf + 8160, 32);
   packPos &= 31;
   uint32_t n = ReadPacked(packBuf + 32, 8160);
   packFill = n > 0 ? n + 32 : packPos;
+  bufStart += 8160;
+  dataRead += n;
 }
 
 uint32_t ReferenceDecoder::Peek() const {
@@ -94,6 +101,7 @@ uint32_t ReferenceDecoder::Decode(const Table& t) {
 }
 
 void ReferenceDecoder::ReadTables() {
+  tableReads++;
   if (packPos > 8167) Fill(false);
   uint32_t w = Peek();
   audioMode = (w & 0x8000) != 0;
@@ -105,6 +113,7 @@ void ReferenceDecoder::ReadTables() {
     if (audioChannel >= audioChannelCount) audioChannel = 0;
     Skip(2);
     size = audioChannelCount * 257;
+    audioSeen = true;
   } else {
     size = 374;
   }
@@ -230,6 +239,9 @@ void ReferenceDecoder::Unpack(const std::vector<unsigned char>& packedData, uint
 
   packPos = 0;
   packBitPos = 0;
+  overrun = false;
+  tableReads = 0;
+  audioSeen = false;
   if (!solid) {
     audioChannel = 0;
     crossDelta = 0;
@@ -245,6 +257,12 @@ void ReferenceDecoder::Unpack(const std::vector<unsigned char>& packedData, uint
   if (bytesLeft >= 0) bytesLeft--;
   while (bytesLeft >= 0) {
     winPos &= 0xFFFFF;
+    // A step may not start more than 32 bytes beyond the member's data.
+    if (bufStart + packPos > dataRead + 32) {
+      overrun = true;
+      bytesLeft = -1;
+      break;
+    }
     if (packPos > 8162) Fill(false);
     if (((flushPos - winPos) & 0xFFFFF) < 270 && flushPos != winPos) Flush();
     if (audioMode) {
@@ -264,16 +282,16 @@ void ReferenceDecoder::Unpack(const std::vector<unsigned char>& packedData, uint
       bytesLeft--;
     } else if (s >= 270) {
       uint32_t n = s - 270;
-      uint32_t length = lengthBase[n] + 3;
-      if (lengthBits[n]) {
-        length += Peek() >> (16 - lengthBits[n]);
-        Skip(lengthBits[n]);
+      uint32_t length = kLength.base[n] + 3;
+      if (kLength.bits[n]) {
+        length += Peek() >> (16 - kLength.bits[n]);
+        Skip(kLength.bits[n]);
       }
       uint32_t t = Decode(distance);
-      uint32_t dist = DistBase(t) + 1;
-      if (DistBits(t)) {
-        dist += Peek() >> (16 - DistBits(t));
-        Skip(DistBits(t));
+      uint32_t dist = kDist.base[t] + 1;
+      if (kDist.bits[t]) {
+        dist += Peek() >> (16 - kDist.bits[t]);
+        Skip(kDist.bits[t]);
       }
       if (dist >= 0x40000) length++;
       if (dist >= 0x2000) length++;
@@ -285,10 +303,10 @@ void ReferenceDecoder::Unpack(const std::vector<unsigned char>& packedData, uint
     } else if (s <= 260) {
       uint32_t dist = recentDist[(recentDistCount - (s - 256)) & 3];
       uint32_t t = Decode(repeat);
-      uint32_t length = lengthBase[t] + 2;
-      if (lengthBits[t]) {
-        length += Peek() >> (16 - lengthBits[t]);
-        Skip(lengthBits[t]);
+      uint32_t length = kLength.base[t] + 2;
+      if (kLength.bits[t]) {
+        length += Peek() >> (16 - kLength.bits[t]);
+        Skip(kLength.bits[t]);
       }
       if (dist >= 0x40000) length++;
       if (dist >= 0x2000) length++;
@@ -296,13 +314,14 @@ void ReferenceDecoder::Unpack(const std::vector<unsigned char>& packedData, uint
       CopyMatch(length, dist);
     } else {
       uint32_t n = s - 261;
-      uint32_t dist = shortDistBase[n] + 1;
-      dist += Peek() >> (16 - shortDistBits[n]);
-      Skip(shortDistBits[n]);
+      uint32_t dist = kShort.base[n] + 1;
+      dist += Peek() >> (16 - kShort.bits[n]);
+      Skip(kShort.bits[n]);
       CopyMatch(2, dist);
     }
   }
   winPos &= 0xFFFFF;
+  endBits = (bufStart + packPos) * 8 + packBitPos;
   if (packPos + 5 <= packFill) {
     if (audioMode) {
       if (Decode(audio[audioChannel]) == 256) ReadTables();

@@ -1,8 +1,10 @@
-// A second decoder of the 2.0 method for the tests: a plain, step-by-step
+// The one independent decoder of the 2.0 method in the tests: a plain, step-by-step
 // transcription of the format with none of the system decoder's speed-ups (no bit
 // cursor in locals, a search for every symbol, one masked byte per copy, the flush test
-// on every step). It has its own state, so the two can be run side by side on the same
-// input and compared byte for byte, state included. Slow; only for tests.
+// on every step), sharing no code or table with it (its slot tables are made from the
+// format's rules). It has its own state, so the two can be run side by side on the
+// same input and compared byte for byte, state included; the packer's tests decode
+// their streams with it and check where each stream ends. Slow; only for tests.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,12 @@ struct ReferenceDecoder {
   uint32_t packedLeft = 0;
   unsigned char packBuf[8192 + 8] = {};
   uint32_t packPos = 0, packBitPos = 0, packFill = 0;
+  uint64_t bufStart = 0;   // offset in the member's data of packBuf[0]
+  uint64_t dataRead = 0;   // bytes of the member's data read so far
+  bool overrun = false;    // the member ended because its data ran out
+  uint64_t endBits = 0;    // bits of the member's data consumed when its last byte was made
+  int tableReads = 0;      // table definitions read in the member
+  bool audioSeen = false;  // the member had an audio block
 
   Table codeLength, literal, distance, repeat, audio[4];
   unsigned char prevLengths[1028] = {};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "packer/crc32.h"
 #include "timeline/arena.h"
 #include "tools/common/tool_util.h"
 

@@ -19,6 +19,7 @@
 #include "archive/bitinput.h"
 #include "archive/huffman.h"
 #include "reference_decoder.h"
+#include "tests/archive/input_time_limit.h"
 #include "tools/common/tool_util.h"
 #include "unpack_harness.h"
 
@@ -147,6 +148,7 @@ void ExpectSameState(const ReferenceDecoder& ref, const Bytes& out, unsigned int
   ASSERT_EQ(packPos, ref.packPos);
   ASSERT_EQ(packBitPos, ref.packBitPos);
   ASSERT_EQ(bytesLeft, ref.bytesLeft);
+  ASSERT_EQ(packedOverrun, ref.overrun);
   ASSERT_EQ(0, std::memcmp(recentDist, ref.recentDist, sizeof recentDist));
   ASSERT_EQ(recentDistCount, ref.recentDistCount);
   ASSERT_EQ(prevMatchDist, ref.prevMatchDist);
@@ -200,6 +202,11 @@ TEST(UnpackRandom, SameAsThePlainTranscription) {
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (elapsed.count() > seconds) break;
     std::vector<Member> sequence = gen.Sequence();
+    char label[64];
+    std::snprintf(label, sizeof label, "seed %llu case %d", static_cast<unsigned long long>(seed),
+                  cases);
+    // A case takes well under a second even under the sanitizers.
+    LimitInputTime(30, label);
     for (size_t i = 0; i < sequence.size(); i++) {
       const Member& m = sequence[i];
       SCOPED_TRACE(testing::Message()
@@ -209,8 +216,12 @@ TEST(UnpackRandom, SameAsThePlainTranscription) {
       unsigned int result = RunMember(m.packed, m.unpSize, m.solid, m.wanted, out);
       ref.Unpack(m.packed, m.unpSize, m.solid, m.wanted && m.capacity > 0, m.capacity);
       ExpectSameState(ref, out, result);
-      if (testing::Test::HasFatalFailure()) return;
+      if (testing::Test::HasFatalFailure()) {
+        EndInputTimeLimit();
+        return;
+      }
     }
+    EndInputTimeLimit();
   }
   std::printf("%d cases\n", cases);
 }

@@ -9,22 +9,11 @@
 #include <string>
 
 #include "archive/bitinput.h"
+#include "archive/format.h"
 #include "archive/huffman.h"
 #include "unpack_harness.h"
 
 namespace {
-
-// Slot tables of the format, for the writer to find a slot and its extra bits.
-const unsigned int kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                      24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-const unsigned int kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                      2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-const unsigned int kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-const unsigned int kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-unsigned int DistBase(unsigned int t) {
-  return t < 4 ? t : t < 36 ? (t & 1 ? 3u : 2u) << ((t - 2) / 2) : 262144 + 65536 * (t - 36);
-}
-unsigned int DistBits(unsigned int t) { return t < 4 ? 0 : t < 36 ? (t - 2) / 2 : 16; }
 
 // The code-length code of every definition written here: all 19 symbols 5 bits long,
 // so symbol s is the 5-bit code s.
@@ -54,27 +43,27 @@ struct LzStream : BitWriter {
   // or two for far distances.
   void Long(unsigned int length, unsigned int distance) {
     unsigned int n = 27;
-    while (kLengthBase[n] + 3 > length) n--;
+    while (lengthBase[n] + 3u > length) n--;
     Sym(270 + n);
-    Put(length - kLengthBase[n] - 3, kLengthBits[n]);
+    Put(length - lengthBase[n] - 3, lengthBits[n]);
     unsigned int t = 47;
-    while (DistBase(t) + 1 > distance) t--;
+    while (distBase[t] + 1 > distance) t--;
     Put(t, 6);
-    Put(distance - DistBase(t) - 1, DistBits(t));
+    Put(distance - distBase[t] - 1, distBits[t]);
   }
   // The which-th latest distance (1..4) again; `length` coded (2..257).
   void Repeat(unsigned int which, unsigned int length) {
     Sym(256 + which);
     unsigned int t = 27;
-    while (kLengthBase[t] + 2 > length) t--;
+    while (lengthBase[t] + 2u > length) t--;
     Put(t, 5);
-    Put(length - kLengthBase[t] - 2, kLengthBits[t]);
+    Put(length - lengthBase[t] - 2, lengthBits[t]);
   }
   void Short(unsigned int distance) {
     unsigned int n = 7;
-    while (kShortBase[n] + 1 > distance) n--;
+    while (shortDistBase[n] + 1u > distance) n--;
     Sym(261 + n);
-    Put(distance - kShortBase[n] - 1, kShortBits[n]);
+    Put(distance - shortDistBase[n] - 1, shortDistBits[n]);
   }
 };
 
@@ -418,6 +407,86 @@ TEST(Audio, TwoChannelsAlternateAndWeightsMoveOneStep) {
     EXPECT_LE(moved, 1) << "channel " << c;
   }
   EXPECT_EQ(audioChannel, 0u);
+}
+
+// ---- packed data that runs out ----
+
+// Streams whose bits produce nothing, or far less than their member claims. Each once
+// cycled through the stale input buffer for ever: a member ends by its size, and these
+// never reach it. A member now ends once its cursor stands more than
+// kPackOverrunSlack bytes past its data, with what it decoded so far.
+struct RunOutCase {
+  const char* name;
+  std::function<Bytes()> stream;
+  std::string decoded;  // the output starts so; what the stale bytes give after it varies
+};
+
+class RunOutTest : public testing::TestWithParam<RunOutCase> {};
+
+TEST_P(RunOutTest, EndsOnceTheDataIsUsedUp) {
+  std::memset(packBuf, 0, sizeof packBuf);  // stale bytes: zeros, literal 0 in these tables
+  Bytes packed = GetParam().stream();
+  const uint32_t claimed = 100000000;
+  Bytes dest(1 << 20);  // far more than the slack can produce
+  unsigned int n = RunMember(packed, claimed, false, true, dest);
+  EXPECT_TRUE(packedOverrun);
+  EXPECT_LE(n, GetParam().decoded.size() + 8 * kPackOverrunSlack);
+  std::string out(dest.begin(), dest.begin() + n);
+  EXPECT_EQ(out.substr(0, GetParam().decoded.size()), GetParam().decoded);
+  EXPECT_LE(packBufOffset + packPos, packed.size() + kPackOverrunSlack + 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileShapes, RunOutTest,
+                         testing::Values(
+                             // Symbol 256 repeats the previous match, of length 0 before any match.
+                             RunOutCase{"ZeroLengthMatches",
+                                        [] {
+                                          LzStream s;
+                                          s.Text("ab");
+                                          for (int i = 0; i < 80; i++) s.Sym(256);
+                                          return s.Done(0);
+                                        },
+                                        "ab"},
+                             // Nothing but new tables, about 8 KB of them.
+                             RunOutCase{"TableChangesOnly",
+                                        [] {
+                                          LzStream s;
+                                          while (s.bytes.size() < 8192) s.Tables();
+                                          return s.Done(0);
+                                        },
+                                        ""},
+                             RunOutCase{"AudioTableChangesOnly",
+                                        [] {
+                                          BitWriter w;
+                                          PutAudioTables(w, 1);
+                                          while (w.bytes.size() < 8192)
+                                            w.Put(256, 9), PutAudioTables(w, 1);
+                                          return w.Done(0);
+                                        },
+                                        ""},
+                             // A well-formed stream whose header claims more than it holds.
+                             RunOutCase{"SizeClaimsMore",
+                                        [] {
+                                          LzStream s;
+                                          s.Text("short"), s.Long(200, 5);
+                                          return s.Done(2);
+                                        },
+                                        [] {
+                                          std::string text = "short";
+                                          while (text.size() < 205) text += "short";
+                                          return text;
+                                        }()}),
+                         [](const testing::TestParamInfo<RunOutCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The data's own end is no reason to stop: a stream that uses every bit of it, with
+// nothing after it, decodes whole and is not flagged.
+TEST(RunOut, StreamThatEndsExactlyAtItsDataIsWhole) {
+  LzStream s;
+  s.Text("exact");
+  EXPECT_EQ(Decode(s.Done(0), 5), "exact");
+  EXPECT_FALSE(packedOverrun);
 }
 
 // ---- bounds ----

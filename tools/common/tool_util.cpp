@@ -39,7 +39,7 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
 }
 
 bool WriteFileAtomic(const std::string& path, const unsigned char* bytes, size_t size,
-                     std::string& error) {
+                     std::string& error, bool sync) {
   std::string temp = path + ".tmp-XXXXXX";
   int fd = mkstemp(&temp[0]);
   if (fd < 0) {
@@ -56,7 +56,7 @@ bool WriteFileAtomic(const std::string& path, const unsigned char* bytes, size_t
   // mkstemp makes the file private; an archive or extracted member is ordinary data.
   mode_t mask = umask(0);
   umask(mask);
-  bool ok = done == size && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
+  bool ok = done == size && fchmod(fd, 0666 & ~mask) == 0 && (!sync || fsync(fd) == 0);
   if (!ok) error = std::strerror(errno);
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -68,26 +68,4 @@ bool WriteFileAtomic(const std::string& path, const unsigned char* bytes, size_t
   }
   if (!ok) unlink(temp.c_str());
   return ok;
-}
-
-// One table of the 256 byte steps, built on first use.
-static const uint32_t* CrcTable() {
-  static uint32_t table[256];
-  static bool built = false;
-  if (!built) {
-    for (uint32_t i = 0; i < 256; i++) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-    built = true;
-  }
-  return table;
-}
-
-uint32_t Crc32(const unsigned char* data, size_t size, uint32_t crc) {
-  const uint32_t* table = CrcTable();
-  crc = ~crc;
-  for (size_t i = 0; i < size; i++) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
 }

@@ -1,8 +1,7 @@
 // Small helpers shared by the command-line tools: whole-file reading, a write that
-// never leaves a half-written file in place, CRC-32, and the one-line error exit.
+// never leaves a half-written file in place, and the one-line error exit.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,8 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
 
 // Writes `bytes` to a temporary file beside `path` and renames it into place, so a
 // failed run leaves whatever was there before. False (with `error` set) on failure.
+// `sync` forces the data to disk before the rename, so that not even a crash of the
+// machine can leave an empty file under the name; without it (as common extractors
+// write their files) a crash may, but a failed or interrupted run still cannot.
 bool WriteFileAtomic(const std::string& path, const unsigned char* bytes, size_t size,
-                     std::string& error);
-
-// CRC-32 (polynomial 0xEDB88320, reflected, initial and final XOR 0xFFFFFFFF), as RAR
-// uses for member data and, cut to 16 bits, for headers. `crc` continues a running value.
-uint32_t Crc32(const unsigned char* data, size_t size, uint32_t crc = 0);
+                     std::string& error, bool sync = true);

@@ -14,11 +14,10 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/archive_internal.h"
 #include "packaging/program.h"
+#include "packer/archive_writer.h"
 #include "timeline/arena.h"
 #include "tools/common/tool_util.h"
-#include "tools/datpack/archive_writer.h"
 
 static const char kUsage[] =
     "usage: datpack pack [--seed N] [--plain] [--solid] [--store] [--level 1-9] OUT FILE...\n"
@@ -28,6 +27,11 @@ static const char kUsage[] =
     "       datpack extract ARCHIVE NAME [OUTFILE]   (standard output by default)\n"
     "       datpack extract-all ARCHIVE DIR\n"
     "       datpack descramble ARCHIVE OUT           (writes it as a plain RAR file)\n";
+
+// Extracted members are written under a temporary name and renamed, but not forced to
+// disk one by one: an fsync per file made extract-all of the show's archive take 0.5 to
+// 0.9 s of wall time for 0.06 s of work. An archive made by pack is still synced.
+constexpr bool kSyncExtracted = false;
 
 // The show's member buffer: larger members cannot be loaded by it.
 constexpr size_t kShowMemberLimit = kStagingBufferSize;
@@ -114,13 +118,8 @@ static int Pack(int argc, char** argv) {
 
 // ---- reading ----
 
-struct MemberInfo {
-  std::string name;
-  FileHeader header;
-};
-
 // Opens ARCHIVE with the show's reader (scrambled or plain) and lists its members.
-static std::vector<MemberInfo> OpenAndList(const std::string& path) {
+static std::vector<ArchiveMember> OpenAndList(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0)
     ToolFail("cannot open %s: %s", path.c_str(), std::strerror(errno));
@@ -138,62 +137,56 @@ static std::vector<MemberInfo> OpenAndList(const std::string& path) {
   else
     OpenArchive(path.c_str());
 
-  archivePos = 0;
-  if (!CheckArchiveStart() || mainHeader.headType != kMainBlock)
-    ToolFail("%s is not an archive", path.c_str());
-  std::vector<MemberInfo> members;
-  while (FindNextFileBlock() == kFileBlock) {
-    members.push_back({memberName, fileHeader});
-    ArchiveSeek(nextBlockPos, 0);
-  }
+  // OpenArchive has refused what is not an archive.
+  std::vector<ArchiveMember> members;
+  ArchiveMember member;
+  for (unsigned int walk = 0; NextArchiveMember(&walk, &member);) members.push_back(member);
   return members;
 }
 
-static bool IsDirectoryEntry(const FileHeader& h) { return (h.headFlags & 0x00E0) == 0x00E0; }
+static bool IsDirectoryEntry(const ArchiveMember& m) {
+  return (m.flags & kFileDictionaryBits) == kFileDictionaryBits;
+}
 
 static int List(int argc, char** argv) {
   if (argc != 1) Usage();
-  std::vector<MemberInfo> members = OpenAndList(argv[0]);
+  std::vector<ArchiveMember> members = OpenAndList(argv[0]);
   std::printf("%10s %10s %4s %6s %6s  %s\n", "packed", "size", "ver", "method", "flags", "name");
-  for (const MemberInfo& m : members)
-    std::printf("%10u %10u %4u   0x%02x 0x%04x  %s\n", m.header.packSize, m.header.unpSize,
-                m.header.unpVer, m.header.method, m.header.headFlags, m.name.c_str());
+  for (const ArchiveMember& m : members)
+    std::printf("%10u %10u %4u   0x%02x 0x%04x  %s\n", m.packSize, m.unpSize, m.unpVer, m.method,
+                m.flags, m.name);
   std::printf("%zu member%s%s\n", members.size(), members.size() == 1 ? "" : "s",
-              (mainHeader.headFlags & kMainSolid) ? ", solid" : "");
+              ArchiveIsSolid() ? ", solid" : "");
   return 0;
 }
 
 // Extracts one member by the show's lookup; false (and a message) when it cannot.
-static bool ExtractMember(const MemberInfo& m, Bytes& out) {
-  std::vector<char> name(m.name.begin(), m.name.end());
-  name.push_back('\0');
-  out.assign(m.header.unpSize, 0);
+static bool ExtractMember(const ArchiveMember& m, Bytes& out) {
+  char name[sizeof m.name];
+  std::memcpy(name, m.name, sizeof name);
+  out.assign(m.unpSize, 0);
   archiveWarnings = false;  // the tool words its own errors
-  unsigned int n = ExtractFile(name.data(), out.data(), m.header.unpSize);
-  if (!memberFound || n != m.header.unpSize) {
-    std::fprintf(stderr, "datpack: %s: %s\n", m.name.c_str(),
-                 memberFound && n > 0
-                     ? "data cut short"
-                     : "cannot be extracted (unsupported version or method, or damaged)");
-    return false;
-  }
-  return true;
+  unsigned int n = ExtractFile(name, out.data(), m.unpSize);
+  // A problem at the full size is a damaged member before it in a solid archive.
+  if (n == m.unpSize && !*extractProblem) return true;
+  std::fprintf(stderr, "datpack: %s: %s\n", m.name,
+               *extractProblem ? extractProblem : "cannot be extracted");
+  return false;
 }
 
-static const MemberInfo* FindMember(const std::vector<MemberInfo>& members,
-                                    const std::string& name) {
-  for (const MemberInfo& m : members)
-    if (NamesEqual(name.c_str(), m.name.c_str())) return &m;
+static const ArchiveMember* FindMember(const std::vector<ArchiveMember>& members,
+                                       const std::string& name) {
+  for (const ArchiveMember& m : members)
+    if (NamesEqual(name.c_str(), m.name)) return &m;
   return nullptr;
 }
 
 static int Extract(int argc, char** argv) {
   if (argc != 2 && argc != 3) Usage();
-  std::vector<MemberInfo> members = OpenAndList(argv[0]);
-  const MemberInfo* m = FindMember(members, argv[1]);
+  std::vector<ArchiveMember> members = OpenAndList(argv[0]);
+  const ArchiveMember* m = FindMember(members, argv[1]);
   if (!m) ToolFail("%s: no member \"%s\"", argv[0], argv[1]);
-  if (m->header.unpSize > (1u << 30))
-    ToolFail("%s: member too large (%u bytes)", argv[1], m->header.unpSize);
+  if (m->unpSize > (1u << 30)) ToolFail("%s: member too large (%u bytes)", argv[1], m->unpSize);
   Bytes data;
   if (!ExtractMember(*m, data)) return 1;
   if (argc == 2) {
@@ -202,7 +195,7 @@ static int Extract(int argc, char** argv) {
     return 0;
   }
   std::string error;
-  if (!WriteFileAtomic(argv[2], data.data(), data.size(), error))
+  if (!WriteFileAtomic(argv[2], data.data(), data.size(), error, kSyncExtracted))
     ToolFail("cannot write %s: %s", argv[2], error.c_str());
   return 0;
 }
@@ -228,21 +221,21 @@ static bool SafeRelativePath(const std::string& name, std::string& path) {
 static int ExtractAll(int argc, char** argv) {
   namespace fs = std::filesystem;
   if (argc != 2) Usage();
-  std::vector<MemberInfo> members = OpenAndList(argv[0]);
+  std::vector<ArchiveMember> members = OpenAndList(argv[0]);
   fs::path dir = argv[1];
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) ToolFail("cannot create %s: %s", argv[1], ec.message().c_str());
   int failures = 0;
-  for (const MemberInfo& m : members) {
+  for (const ArchiveMember& m : members) {
     std::string rel;
     if (!SafeRelativePath(m.name, rel)) {
-      std::fprintf(stderr, "datpack: %s: name leaves the output folder, skipped\n", m.name.c_str());
+      std::fprintf(stderr, "datpack: %s: name leaves the output folder, skipped\n", m.name);
       failures++;
       continue;
     }
     fs::path target = dir / rel;
-    if (IsDirectoryEntry(m.header)) {
+    if (IsDirectoryEntry(m)) {
       fs::create_directories(target, ec);
       if (ec)
         std::fprintf(stderr, "datpack: cannot create %s: %s\n", target.c_str(),
@@ -251,9 +244,8 @@ static int ExtractAll(int argc, char** argv) {
       continue;
     }
     Bytes data;
-    if (m.header.unpSize > (1u << 30)) {
-      std::fprintf(stderr, "datpack: %s: member too large (%u bytes)\n", m.name.c_str(),
-                   m.header.unpSize);
+    if (m.unpSize > (1u << 30)) {
+      std::fprintf(stderr, "datpack: %s: member too large (%u bytes)\n", m.name, m.unpSize);
       failures++;
       continue;
     }
@@ -263,7 +255,7 @@ static int ExtractAll(int argc, char** argv) {
     }
     fs::create_directories(target.parent_path(), ec);
     std::string error;
-    if (ec || !WriteFileAtomic(target.string(), data.data(), data.size(), error)) {
+    if (ec || !WriteFileAtomic(target.string(), data.data(), data.size(), error, kSyncExtracted)) {
       std::fprintf(stderr, "datpack: cannot write %s: %s\n", target.c_str(),
                    ec ? ec.message().c_str() : error.c_str());
       failures++;

@@ -3,7 +3,8 @@
 //
 // Headers carry proper CRCs (CRC-32 of the header from its type byte on, cut to 16
 // bits) and every member its CRC-32, so standard RAR readers accept the archive before
-// scrambling. Members are encoded by EncodeMember (encode.h): stored for now.
+// scrambling. Members are encoded by EncodeMember (encode.h): packed with the member
+// compressor (packer.h) unless that saves too little, or stored on request.
 //
 // The Append* calls write single records and let tests build odd archives by hand
 // (comment blocks, sub-blocks, extra header bytes, wrong versions).
@@ -13,13 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
+
 using Bytes = std::vector<unsigned char>;
 
 // Used when no seed is given: its bytes are neither "RE~^" (the old-format lead-in)
 // nor "Rar!" (which would make a scrambled archive look plain).
 constexpr uint32_t kDefaultSeed = 0x5EED0DA7;
 
-constexpr uint16_t kDefaultFileFlags = 0x8080;  // data follows; 1 MB dictionary
+constexpr uint16_t kDefaultFileFlags = kLongBlock | kFileWindow1M;  // data follows; 1 MB window
 constexpr uint32_t kDefaultFileTime =
     0x28210000;  // 2000-01-01 00:00 in DOS form: archives are reproducible
 
@@ -42,8 +45,8 @@ struct MemberRecord {
   Bytes packed;  // the member data as it follows the header
   uint32_t unpSize = 0;
   uint32_t fileCrc = 0;
-  uint8_t unpVer = 20;
-  uint8_t method = 0x30;
+  uint8_t unpVer = kPackVersion;
+  uint8_t method = kMethodStore;
   uint16_t flags = kDefaultFileFlags;
   uint8_t hostOs = 0;        // MS-DOS: backslash separators, DOS attributes
   uint32_t fileAttr = 0x20;  // archive bit

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/packer/packer_internal.h"
+#include "packer/packer_internal.h"
 
 namespace packer {
 
@@ -202,8 +202,8 @@ uint32_t MatchFinder::ShortDistanceAt(size_t pos) const { return shortDist[pos -
 namespace {
 
 // Extra length the reader adds for far distances, for long matches and recent distances.
-inline int LongBonus(uint32_t d) { return (d >= 0x2000) + (d >= 0x40000); }
-inline int RecentBonus(uint32_t d) { return (d >= 0x101) + (d >= 0x2000) + (d >= 0x40000); }
+inline int LongBonus(uint32_t d) { return static_cast<int>(LongMatchExtra(d)); }
+inline int RecentBonus(uint32_t d) { return static_cast<int>(RepeatMatchExtra(d)); }
 
 struct Choice {
   int length = 0;  // 0: literal

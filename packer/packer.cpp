@@ -6,7 +6,7 @@
 // share one set of tables) when that costs less than a switch with a new definition, or closes
 // it. Segments are written when closed, so each definition is built from the counts of all the
 // blocks it serves.
-#include "tools/packer/packer.h"
+#include "packer/packer.h"
 
 #include <algorithm>
 #include <cassert>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-#include "tools/packer/packer_internal.h"
+#include "packer/packer_internal.h"
 
 namespace packer {
 namespace {
@@ -30,65 +30,18 @@ constexpr size_t kTailPadding = 2;
 
 // ---- Audio predictor (the reader's, run forwards to find the delta for each byte) ----
 
-struct AudioChannel {
-  int weight[5];
-  int delta1, delta2, delta3, delta4;
-  int prevDelta;
-  uint32_t errorSum[11];
-  uint32_t sampleCount;
-  int prevByte;
-};
-
 struct AudioState {
   AudioChannel ch[4];
   int crossDelta;
   int channel;  // the reader's channel of the next audio byte
 };
 
-static int Abs(int v) { return v < 0 ? -v : v; }
-
 // The delta that makes the reader produce `target`, with the reader's state update.
 uint8_t EncodeAudioByte(AudioState* s, uint8_t target) {
   AudioChannel& v = s->ch[s->channel];
-  v.sampleCount++;
-  v.delta4 = v.delta3;
-  v.delta3 = v.delta2;
-  v.delta2 = v.prevDelta - v.delta1;
-  v.delta1 = v.prevDelta;
-  int p = ((8 * v.prevByte + v.weight[0] * v.delta1 + v.weight[1] * v.delta2 +
-            v.weight[2] * v.delta3 + v.weight[3] * v.delta4 + v.weight[4] * s->crossDelta) >>
-           3) &
-          0xFF;
-  uint8_t delta = uint8_t((p - target) & 0xFF);
-  int ch = p - delta;
-  int d = 8 * int(int8_t(delta));
-  v.errorSum[0] += Abs(d);
-  v.errorSum[1] += Abs(d - v.delta1);
-  v.errorSum[2] += Abs(d + v.delta1);
-  v.errorSum[3] += Abs(d - v.delta2);
-  v.errorSum[4] += Abs(d + v.delta2);
-  v.errorSum[5] += Abs(d - v.delta3);
-  v.errorSum[6] += Abs(d + v.delta3);
-  v.errorSum[7] += Abs(d - v.delta4);
-  v.errorSum[8] += Abs(d + v.delta4);
-  v.errorSum[9] += Abs(d - s->crossDelta);
-  v.errorSum[10] += Abs(d + s->crossDelta);
-  v.prevDelta = s->crossDelta = int8_t(uint8_t(ch - v.prevByte));
-  v.prevByte = ch;
-  if ((v.sampleCount & 31) == 0) {
-    int m = 0;
-    for (int k = 1; k < 11; k++)
-      if (v.errorSum[k] < v.errorSum[m]) m = k;
-    std::memset(v.errorSum, 0, sizeof v.errorSum);
-    if (m > 0) {
-      int& w = v.weight[(m - 1) / 2];
-      if (m & 1) {
-        if (w >= -16) w--;
-      } else {
-        if (w < 16) w++;
-      }
-    }
-  }
+  int predicted = PredictAudio(v, s->crossDelta);
+  uint8_t delta = uint8_t((predicted - target) & 0xFF);
+  CorrectAudio(v, s->crossDelta, predicted, delta);
   return delta;
 }
 
@@ -222,7 +175,7 @@ void EmitSegment(PackerState* st, Segment* s) {
   if (!s->locked) {
     if (st->haveTables) {
       if (st->tables.audio)
-        EmitSymbol(st, st->emitChannel * kAudioSymbols + kAudioNewTables);
+        EmitSymbol(st, st->emitChannel * packer::kAudioSymbols + packer::kAudioNewTables);
       else
         EmitSymbol(st, kSymbolNewTables);
     }
@@ -235,7 +188,7 @@ void EmitSegment(PackerState* st, Segment* s) {
     assert(st->emitChannel == s->firstChannel);
     int channel = st->emitChannel;
     for (uint8_t d : s->deltas) {
-      EmitSymbol(st, channel * kAudioSymbols + d);
+      EmitSymbol(st, channel * packer::kAudioSymbols + d);
       channel = (channel + 1) % s->channels;
     }
     st->emitChannel = channel;
@@ -245,7 +198,8 @@ void EmitSegment(PackerState* st, Segment* s) {
     EmitSymbol(st, t.sym);
     st->out.Put(t.extraA, TokenExtraBitsA(t));
     if (t.sub != kNoSub) {
-      int base = t.sym >= kSymbolMatchFirst ? kLiteralSymbols : kLiteralSymbols + kDistanceSymbols;
+      int base = t.sym >= kSymbolMatchFirst ? packer::kLiteralSymbols
+                                            : packer::kLiteralSymbols + packer::kDistanceSymbols;
       EmitSymbol(st, base + t.sub);
     }
     st->out.Put(t.extraB, TokenExtraBitsB(t));
@@ -277,7 +231,7 @@ void TryAudio(const PackerState& st, const uint8_t* data, size_t n, int channels
     int c = a.channel;
     uint8_t d = EncodeAudioByte(&a, data[i]);
     s.deltas[i] = d;
-    s.counts[c * kAudioSymbols + d]++;
+    s.counts[c * packer::kAudioSymbols + d]++;
     a.channel = (c + 1) % channels;
   }
   PriceOpen(&s);

@@ -6,37 +6,33 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/format.h"
+
 namespace packer {
 
-// Alphabets of the stream, in the order a table definition lists their lengths.
-constexpr int kLiteralSymbols = 298;  // bytes 0..255, control and match codes 256..297
-constexpr int kDistanceSymbols = 48;  // distance slots of long matches
-constexpr int kRepeatSymbols = 28;    // length slots of matches at a recent distance
-constexpr int kAudioSymbols = 257;    // deltas 0..255 and 256 = new tables
-constexpr int kLzTableSize = kLiteralSymbols + kDistanceSymbols + kRepeatSymbols;  // 374
-constexpr int kMaxTableSize = 4 * kAudioSymbols;                                   // 1028
-constexpr int kCodeLengthSymbols = 19;  // 0..15 length differences, 16..18 runs
-constexpr int kMaxCodeLength = 15;
+// The format's alphabets and symbols (archive/format.h), as the signed ints the packer
+// counts and indexes with.
+constexpr int kLiteralSymbols = static_cast<int>(::kLiteralSymbols);
+constexpr int kDistanceSymbols = static_cast<int>(::kDistanceSymbols);
+constexpr int kRepeatSymbols = static_cast<int>(::kRepeatSymbols);
+constexpr int kAudioSymbols = static_cast<int>(::kAudioSymbols);
+constexpr int kLzTableSize = static_cast<int>(kLzDefinitionSize);
+constexpr int kMaxTableSize = static_cast<int>(kLengthsSize);
+constexpr int kCodeLengthSymbols = static_cast<int>(::kCodeLengthSymbols);
+constexpr int kMaxCodeLength = static_cast<int>(kMaxCodeBits);
 
-constexpr int kSymbolRepeatLast = 256;   // the previous match again
-constexpr int kSymbolRecentFirst = 257;  // 257..260: one of the four latest distances
-constexpr int kSymbolShortFirst = 261;   // 261..268: two bytes at a distance up to 256
-constexpr int kSymbolNewTables = 269;    // a table definition follows
-constexpr int kSymbolMatchFirst = 270;   // 270..297: long match length slots
-constexpr int kAudioNewTables = 256;
+constexpr int kSymbolRepeatLast = static_cast<int>(kRepeatLastMatch);
+constexpr int kSymbolRecentFirst = static_cast<int>(kFirstRepeatDist);
+constexpr int kSymbolShortFirst = static_cast<int>(kFirstShortDist);
+constexpr int kSymbolNewTables = static_cast<int>(kNewTables);
+constexpr int kSymbolMatchFirst = static_cast<int>(kFirstLongMatch);
+constexpr int kAudioNewTables = static_cast<int>(::kAudioNewTables);
 
-constexpr uint32_t kWindowSize = 1u << 20;
+constexpr uint32_t kWindowSize = kUnpackWindowSize;
 // One byte short of the ring: a full-ring distance reads the slot being written, which every
 // reader handles differently enough that the packer never relies on it.
 constexpr uint32_t kMaxDistance = kWindowSize - 1;
-constexpr int kMaxMatch = 260;
-
-extern const uint32_t lengthBase[28];
-extern const uint8_t lengthBits[28];
-extern const uint32_t distBase[48];
-extern const uint8_t distBits[48];
-extern const uint32_t shortDistBase[8];
-extern const uint8_t shortDistBits[8];
+constexpr int kMaxMatch = static_cast<int>(::kMaxMatch);
 
 // Slot of a value in lengthBase / distBase / shortDistBase (the last base not above it).
 int LengthSlot(uint32_t value);
@@ -46,13 +42,11 @@ int ShortDistanceSlot(uint32_t value);
 // Most significant bit first, as the reader takes them.
 class BitWriter {
  public:
-  void Put(uint32_t value, int bits);  // bits 0..24
-  uint64_t BitCount() const { return byteCount * 8 + accBits; }
+  void Put(uint32_t value, int bits);   // bits 0..24
   std::vector<unsigned char> Finish();  // pads the last byte with zero bits
 
  private:
   std::vector<unsigned char> bytes;
-  uint64_t byteCount = 0;
   uint32_t acc = 0;
   int accBits = 0;
 };

@@ -2,33 +2,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/packer/packer_internal.h"
+#include "packer/packer_internal.h"
 
 namespace packer {
 
-// Length slots: eight single lengths, then four slots each of 2, 4, 8, 16 and 32 lengths.
-const uint32_t lengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                 24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-const uint8_t lengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-// Distance slots (distance - 1): doubling every two slots up to 256 K, then 64 K steps.
-const uint32_t distBase[48] = {
-    0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
-    64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
-    4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
-    262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-const uint8_t distBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
-                              7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
-                              15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-const uint32_t shortDistBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-const uint8_t shortDistBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-
-static int SlotOf(const uint32_t* base, int count, uint32_t value) {
-  return int(std::upper_bound(base, base + count, value) - base) - 1;
+template <typename Base, size_t kCount>
+static int SlotOf(const Base (&base)[kCount], uint32_t value) {
+  return int(std::upper_bound(base, base + kCount, value) - base) - 1;
 }
-int LengthSlot(uint32_t value) { return SlotOf(lengthBase, 28, value); }
-int DistanceSlot(uint32_t value) { return SlotOf(distBase, 48, value); }
-int ShortDistanceSlot(uint32_t value) { return SlotOf(shortDistBase, 8, value); }
+int LengthSlot(uint32_t value) { return SlotOf(lengthBase, value); }
+int DistanceSlot(uint32_t value) { return SlotOf(distBase, value); }
+int ShortDistanceSlot(uint32_t value) { return SlotOf(shortDistBase, value); }
 
 int TokenExtraBitsA(const Token& t) {
   if (t.sym >= kSymbolMatchFirst) return lengthBits[t.sym - kSymbolMatchFirst];
@@ -52,7 +36,6 @@ void BitWriter::Put(uint32_t value, int bits) {
   while (accBits >= 8) {
     accBits -= 8;
     bytes.push_back((unsigned char)(acc >> accBits));
-    byteCount++;
   }
   acc &= (1u << accBits) - 1;
 }

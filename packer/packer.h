@@ -39,18 +39,12 @@ constexpr int kPackLevelFastest = 1;
 constexpr int kPackLevelDefault = 5;  // the size/speed point datpack uses unless told otherwise
 constexpr int kPackLevelBest = 9;
 
-constexpr unsigned char kPackMethodStored = 0x30;  // method byte of a stored member
-constexpr unsigned char kPackMethodNormal = 0x33;  // method byte datpack writes for our streams
-constexpr unsigned char kPackUnpackVersion = 20;   // unpack version of our streams
-constexpr unsigned short kPackDictFlags = 0x0080;  // file-header bits 5..7: a 1 MB window
-constexpr unsigned short kPackSolidFlag = 0x0010;  // file-header flag: continues the previous
-
 struct PackerState;  // window, match history, predictors and tables of one archive's stream
 
 // Result of packing one member.
 struct PackedMember {
   std::vector<unsigned char> bytes;  // the member's packed data (its packSize bytes)
-  bool solidContinuation = false;    // the file header must carry kPackSolidFlag
+  bool solidContinuation = false;    // the file header must carry kFileSolidMember
 };
 
 // Makes the state for one archive. level is clamped to 1..9; solid chains every member packed

@@ -1,12 +1,13 @@
-#include "tools/datpack/archive_writer.h"
+#include "packer/archive_writer.h"
 
 #include <cctype>
 #include <cstring>
 #include <set>
 
 #include "archive/archive.h"
-#include "tools/common/tool_util.h"
-#include "tools/datpack/encode.h"
+#include "archive/format.h"
+#include "packer/crc32.h"
+#include "packer/encode.h"
 
 static void Put16(Bytes& out, uint32_t v) {
   out.push_back(static_cast<unsigned char>(v));
@@ -32,37 +33,37 @@ bool SeedAllowed(uint32_t seed) {
 }
 
 void AppendMarker(Bytes& out) {
-  static const unsigned char marker[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
-  out.insert(out.end(), marker, marker + 7);
+  static const unsigned char marker[kMarkerSize] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+  out.insert(out.end(), marker, marker + kMarkerSize);
 }
 
 void AppendMainHeader(Bytes& out, uint16_t flags) {
   size_t start = out.size();
-  Put16(out, 0);        // headCrc, filled below
-  out.push_back(0x73);  // headType
-  Put16(out, flags);    // headFlags
-  Put16(out, 13);       // headSize
-  Put16(out, 0);        // reserved1
-  Put32(out, 0);        // reserved2
+  Put16(out, 0);                // headCrc, filled below
+  out.push_back(kMainBlock);    // headType
+  Put16(out, flags);            // headFlags
+  Put16(out, kMainHeaderSize);  // headSize
+  Put16(out, 0);                // reserved1
+  Put32(out, 0);                // reserved2
   FillHeaderCrc(out, start, out.size());
 }
 
 void AppendFileBlock(Bytes& out, const MemberRecord& m) {
   size_t start = out.size();
-  Put16(out, 0);                                        // headCrc, filled below
-  out.push_back(0x74);                                  // headType
-  Put16(out, m.flags);                                  // headFlags
-  Put16(out, 32 + m.name.size() + m.extra.size());      // headSize
-  Put32(out, static_cast<uint32_t>(m.packed.size()));   // packSize
-  Put32(out, m.unpSize);                                // unpSize
-  out.push_back(m.hostOs);                              // hostOs
-  Put32(out, m.fileCrc);                                // fileCrc
-  Put32(out, m.fileTime);                               // fileTime
-  out.push_back(m.unpVer);                              // unpVer
-  out.push_back(m.method);                              // method
-  Put16(out, static_cast<uint32_t>(m.name.size()));     // nameSize
-  Put32(out, m.fileAttr);                               // fileAttr
-  out.insert(out.end(), m.name.begin(), m.name.end());  // name, no terminator
+  Put16(out, 0);                                                 // headCrc, filled below
+  out.push_back(kFileBlock);                                     // headType
+  Put16(out, m.flags);                                           // headFlags
+  Put16(out, kFileHeaderSize + m.name.size() + m.extra.size());  // headSize
+  Put32(out, static_cast<uint32_t>(m.packed.size()));            // packSize
+  Put32(out, m.unpSize);                                         // unpSize
+  out.push_back(m.hostOs);                                       // hostOs
+  Put32(out, m.fileCrc);                                         // fileCrc
+  Put32(out, m.fileTime);                                        // fileTime
+  out.push_back(m.unpVer);                                       // unpVer
+  out.push_back(m.method);                                       // method
+  Put16(out, static_cast<uint32_t>(m.name.size()));              // nameSize
+  Put32(out, m.fileAttr);                                        // fileAttr
+  out.insert(out.end(), m.name.begin(), m.name.end());           // name, no terminator
   out.insert(out.end(), m.extra.begin(), m.extra.end());
   FillHeaderCrc(out, start, out.size());
   out.insert(out.end(), m.packed.begin(), m.packed.end());
@@ -71,11 +72,11 @@ void AppendFileBlock(Bytes& out, const MemberRecord& m) {
 void AppendBlock(Bytes& out, uint8_t type, uint16_t flags, const Bytes& body, const Bytes& data) {
   size_t start = out.size();
   bool longBlock = !data.empty();
-  if (longBlock) flags |= 0x8000;
+  if (longBlock) flags |= kLongBlock;
   Put16(out, 0);  // headCrc, filled below
   out.push_back(type);
   Put16(out, flags);
-  Put16(out, 7 + (longBlock ? 4 : 0) + body.size());
+  Put16(out, kBlockHeaderSize + (longBlock ? 4 : 0) + body.size());
   if (longBlock) Put32(out, static_cast<uint32_t>(data.size()));
   out.insert(out.end(), body.begin(), body.end());
   FillHeaderCrc(out, start, out.size());
@@ -101,7 +102,7 @@ Bytes BuildArchive(const std::vector<PackInput>& members, const PackOptions& opt
                    std::string& error) {
   std::set<std::string> seen;
   for (const PackInput& m : members) {
-    if (m.name.empty() || m.name.size() > 259 || m.name.find('\0') != std::string::npos) {
+    if (m.name.empty() || m.name.size() > kMaxNameSize || m.name.find('\0') != std::string::npos) {
       error = "member name \"" + m.name + "\" must be 1 to 259 bytes without NUL";
       return {};
     }
@@ -120,7 +121,7 @@ Bytes BuildArchive(const std::vector<PackInput>& members, const PackOptions& opt
   }
   Bytes out;
   AppendMarker(out);
-  AppendMainHeader(out, options.solid ? 0x0008 : 0x0000);
+  AppendMainHeader(out, options.solid ? kMainSolid : 0);
   EncodeState state;
   state.solid = options.solid;
   state.store = options.store;
@@ -133,7 +134,7 @@ Bytes BuildArchive(const std::vector<PackInput>& members, const PackOptions& opt
     record.unpSize = static_cast<uint32_t>(m.data.size());
     record.fileCrc = Crc32(m.data.data(), m.data.size());
     record.method = encoded.method;
-    if (encoded.solidContinuation) record.flags |= 0x0010;
+    if (encoded.solidContinuation) record.flags |= kFileSolidMember;
     AppendFileBlock(out, record);
   }
   if (out.size() > 0x7FFFFFFFu) {

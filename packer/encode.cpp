@@ -1,4 +1,4 @@
-#include "tools/datpack/encode.h"
+#include "packer/encode.h"
 
 // A packed member must save at least 1/kMinPackGain of its size.
 static constexpr size_t kMinPackGain = 64;
@@ -14,14 +14,14 @@ EncodedMember EncodeMember(const unsigned char* data, size_t size, EncodeState& 
     // JPEG) saves a percent or so, which is not worth decoding it at every load.
     if (state.solid || packed.bytes.size() + size / kMinPackGain < size) {
       result.packed = std::move(packed.bytes);
-      result.method = kPackMethodNormal;
+      result.method = kMethodNormal;
       result.solidContinuation = packed.solidContinuation;
       state.packedMembers++;
       return result;
     }
   }
   result.packed.assign(data, data + size);
-  result.method = 0x30;
+  result.method = kMethodStore;
   // A stored member never enters the decoder's state, so it never continues one.
   result.solidContinuation = false;
   return result;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "tools/datpack/archive_writer.h"
-#include "tools/packer/packer.h"
+#include "packer/archive_writer.h"
+#include "packer/packer.h"
 
 struct PackerStateDeleter {
   void operator()(PackerState* s) const { FreePackerState(s); }
@@ -15,17 +15,18 @@ struct PackerStateDeleter {
 // State carried from member to member of one archive (a solid archive's packer
 // continues where the previous packed member ended).
 struct EncodeState {
-  bool solid = false;        // the archive is solid
-  bool store = false;        // store everything
-  int packedMembers = 0;     // members packed so far in this archive
+  bool solid = false;             // the archive is solid
+  bool store = false;             // store everything
+  int packedMembers = 0;          // members packed so far in this archive
   int level = kPackLevelDefault;  // packer level, 1 (fastest) .. 9 (smallest)
   std::unique_ptr<PackerState, PackerStateDeleter> packer;  // made at the first member packed
 };
 
 struct EncodedMember {
-  Bytes packed;              // what follows the file header
-  uint8_t method = 0x30;     // 0x30 stored, 0x31..0x35 packed
-  bool solidContinuation = false;  // file flag 0x0010: decoding continues the previous packed member
+  Bytes packed;                   // what follows the file header
+  uint8_t method = kMethodStore;  // kMethodStore, or kMethodNormal packed
+  bool solidContinuation =
+      false;  // file flag 0x0010: decoding continues the previous packed member
 };
 
 // Encodes one member: packed unless the archive is stored, or (outside a solid archive) the
