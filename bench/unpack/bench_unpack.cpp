@@ -28,7 +28,7 @@
 #include "packer/archive_writer.h"
 #include "packer/crc32.h"
 #include "packer/packer.h"
-#include "tests/unpack/reference_decoder.h"
+#include "tests/support/reference_decoder.h"
 #include "timeline/arena.h"
 #include "tools/common/tool_util.h"
 

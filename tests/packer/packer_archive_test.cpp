@@ -15,7 +15,7 @@
 
 #include "archive/archive.h"
 #include "packer/archive_writer.h"
-#include "tests/packer/packer_corpus.h"
+#include "tests/support/packer_corpus.h"
 #include "timeline/arena.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "tests/packer/packer_corpus.h"
-#include "tests/unpack/reference_decoder.h"
+#include "tests/support/packer_corpus.h"
+#include "tests/support/reference_decoder.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "archive/bitinput.h"
 #include "archive/huffman.h"
-#include "reference_decoder.h"
+#include "tests/support/reference_decoder.h"
 #include "tests/archive/input_time_limit.h"
 #include "tools/common/tool_util.h"
 #include "unpack_harness.h"

@@ -1,5 +1,5 @@
 // The plain transcription of the 2.0 method; see reference_decoder.h.
-#include "reference_decoder.h"
+#include "tests/support/reference_decoder.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tests/packer/packer_corpus.h"
+#include "tests/support/packer_corpus.h"
 
 #include <cmath>
 #include <cstring>
