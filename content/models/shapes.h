@@ -51,15 +51,16 @@ void AddSurface(Geometry& g, int segs, int rings, F point, float uRepeat = 1, fl
 void AddBox(Geometry& g, Vec3 centre, Vec3 size);
 void AddSphere(Geometry& g, Vec3 centre, Vec3 radii, int segs, int rings);
 void AddTorus(Geometry& g, Vec3 centre, float major, float minor, int segs, int sides);  // around z
-void AddTube(Geometry& g, Vec3 a, Vec3 b, float radius, int segs);                       // open cylinder
-void AddCapsule(Geometry& g, float radius, float length, int segs);                      // along x
+void AddTube(Geometry& g, Vec3 a, Vec3 b, float radius, int segs);   // open cylinder
+void AddCapsule(Geometry& g, float radius, float length, int segs);  // along x
 void AddOctahedron(Geometry& g, Vec3 centre, float size);
 // Flat disc facing -y (towards a camera on the -y side), optionally a ring.
 void AddDisc(Geometry& g, Vec3 centre, float rx, float rz, float inner, int segs);
 // An arc of a flat ring facing -y, from angle a0 to a1 (radians, 0 = +x, counter-clockwise in x-z).
 void AddArc(Geometry& g, Vec3 centre, float radius, float width, float a0, float a1, int segs);
 
-modelwriter::MeshDesc MakeMesh(const std::string& name, const Geometry& g, const std::string& material);
+modelwriter::MeshDesc MakeMesh(const std::string& name, const Geometry& g,
+                               const std::string& material);
 
 // ---- Tracks ----
 // Rotation about `axis` by `degreesPerFrame`, keys every `step` frames up to
@@ -67,8 +68,17 @@ modelwriter::MeshDesc MakeMesh(const std::string& name, const Geometry& g, const
 void Spin(modelwriter::MeshDesc& m, Vec3 axis, float degreesPerFrame, int step, int lastFrame,
           float startDegrees = 0);
 // A rotation track of explicit absolute angles about one axis.
-void AngleKeys(modelwriter::MeshDesc& m, Vec3 axis, const std::vector<std::pair<int, float>>& degrees);
+void AngleKeys(modelwriter::MeshDesc& m, Vec3 axis,
+               const std::vector<std::pair<int, float>>& degrees);
 void PositionKeys(modelwriter::MeshDesc& m, const std::vector<std::pair<int, Vec3>>& keys);
+// An attitude in degrees: heading about +z, then pitch about +y, then bank
+// about +x (a craft built along +x with its wings along y flies level at 0).
+struct Attitude {
+  float heading = 0, pitch = 0, bank = 0;
+};
+// A rotation track through absolute attitudes: each key is written as the
+// turn from the attitude before it, as the file format wants.
+void AttitudeKeys(modelwriter::MeshDesc& m, const std::vector<std::pair<int, Attitude>>& keys);
 void UnitScale(modelwriter::MeshDesc& m);
 
 modelwriter::CameraDesc MakeCamera(const std::vector<std::pair<int, Vec3>>& eye,
