@@ -599,24 +599,27 @@ void MakeHub() {
 // ---- Scene 4 -----------------------------------------------------------------
 
 void MakeSynthwave() {
+  // Drawn at 1.25 times from y 30: the strips scroll over picture rows
+  // 144-222, so the ground there is dark and its grid dim, and white
+  // letters stand out on it.
   Image img(512, 256);
-  const float horizon = 150;
+  const float horizon = 132;
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 512; ++x) {
       Colour c;
       if (y < horizon)
         c = Mix(Hex(0x0E0326), Hex(0xC02870), std::pow(y / horizon, 1.8f));
       else
-        c = Mix(Hex(0x1A0636), Hex(0x080112), (y - horizon) / (256 - horizon));
+        c = Mix(Hex(0x12042A), Hex(0x05010C), std::min(1.0f, (y - horizon) / 40.0f));
       img.At(x, y) = c;
     }
   AddStars(img, 90, 61, 100);
   // The sun, cut by widening gaps towards its bottom.
   Mask sun(512, 256);
-  FillCircle(sun, 256, 112, 66);
+  FillCircle(sun, 256, 96, 62);
   for (int i = 0; i < 6; ++i) {
     Mask gap(512, 256);
-    float gy = 112 + 8 + i * 9.0f;
+    float gy = 96 + 6 + i * 7.0f;
     FillRoundRect(gap, 150, gy, 362, gy + 1.5f + i * 0.9f, 0);
     Subtract(sun, gap);
   }
@@ -624,7 +627,7 @@ void MakeSynthwave() {
   FillRoundRect(below, 0, horizon, 512, 256, 0);
   Subtract(sun, below);
   AddLight(img, Blur(sun, 10), Hex(0xFF4080), 0.5f);
-  PaintGradient(img, sun, Hex(0xFFF060), Hex(0xFF3080), 46, 150);
+  PaintGradient(img, sun, Hex(0xFFF060), Hex(0xFF3080), 34, 132);
   // Mountains at the horizon.
   Mask hills(512, 256);
   std::vector<float> poly;
@@ -645,8 +648,8 @@ void MakeSynthwave() {
   }
   for (int i = -16; i <= 16; ++i)
     FillCapsule(grid, 256 + i * 6.0f, horizon, 256 + i * 60.0f, 256, 0.6f);
-  AddLight(img, Blur(grid, 1.5f), Hex(0x40E0FF), 0.5f);
-  Paint(img, grid, Hex(0x60F0FF), 0.9f);
+  AddLight(img, Blur(grid, 1.5f), Hex(0x40E0FF), 0.25f);
+  Paint(img, grid, Hex(0x3A90C0), 0.45f);
   SavePicture(21, img);
 }
 
@@ -713,26 +716,61 @@ void MakeSpinner() {
   }
 }
 
-void MakeBlurredWords() {
-  // Slots 30-34, tinted white and scrolled across the middle in nine strips
-  // that overlap: crisp heavy letters with only a short soft edge, so a word
-  // still reads where another crosses it, and a ticker band of dashes under
-  // it whose movement shows even where no word is.
-  const char* words[5] = {"1 GHZ", "PRODUCTION", "VODKA", "BEER", "ORGOS"};
-  for (int i = 0; i < 5; ++i) {
+// Slots 30-34, tinted white and scrolled across the middle in nine strips
+// of their own speeds and sizes. Strips 1, 7 and 9 draw slot 30 at 1, 1.17
+// and 2 times its height from y 250, 270 and 210, so a phrase in its top 20
+// rows shows three times in three bands that never cross (210-250, 250-270,
+// 270-293): one big and fast, two small and slow. The other slots put their
+// shapes into rows that land beside those bands, so no word is written over
+// by another.
+void MakeStrips() {
+  {
     Mask m(256, 32);
-    float scale = std::min(3.2f, 220.0f / TextUnits(words[i]));
-    DrawTextCentred(m, words[i], 128, 14, scale);
-    m = Grow(m, 0.8f);
-    Mask soft = Blur(m, 0.9f);
-    for (float& v : soft.v) v = std::min(1.0f, v * 1.6f);
-    Mask dashes(256, 32);
-    for (int x = 4 + i * 3; x < 252; x += 12) {
-      FillRoundRect(dashes, x, 0, x + 6, 3, 1);
-      FillRoundRect(dashes, x, 26, x + 6, 31, 1);
+    DrawTextCentred(m, "FEEL THE BEAT", 128, 10.0f, 2.75f);
+    SaveMask(30, Grow(m, 1.6f));
+  }
+  {
+    // Strips 2 (y 220) and 8 (y 250, 1.25 times): speed streaks in rows
+    // 23-28, under the big phrase and under the small one.
+    Mask m(256, 32);
+    const float lengths[] = {52, 20, 34, 12, 44, 16, 26};
+    float x = 4;
+    for (float len : lengths) {
+      FillCapsule(m, x, 26.0f, x + len, 26.0f, 3.2f);
+      x += len + 10;
     }
-    MaxInto(soft, dashes, 0.8f);
-    SaveMask(30 + i, soft);
+    SaveMask(31, m);
+  }
+  {
+    // Strip 3 (y 235): a row of diamonds in rows 4-16, between the big
+    // phrase's letters and the small phrase.
+    Mask m(256, 32);
+    // Spaced unevenly: a regular row would look the same a moment later.
+    for (float cx = 9; cx < 248; cx += 16 + 22 * Hash(static_cast<int>(cx), 0, 172)) {
+      FillPolygon(m, {cx, 4, cx + 7, 10, cx, 16, cx - 7, 10});
+    }
+    SaveMask(32, m);
+  }
+  {
+    // Strips 4 (y 260) and 5 (y 270): bars of a level meter standing on
+    // row 31, below every phrase.
+    Mask m(256, 32);
+    int i = 0;
+    for (float x = 2; x < 248; x += 9 + 10 * Hash(i, 1, 171), ++i) {
+      const float h = 5 + 7 * Hash(i, 0, 171);
+      FillRoundRect(m, x, 31 - h, x + 7, 31, 1);
+    }
+    SaveMask(33, m);
+  }
+  {
+    // Strip 6 (y 240, 1.17 times, the second fastest): chevrons in rows
+    // 0-8, under the big phrase's letters.
+    Mask m(256, 32);
+    int i = 0;
+    for (float x = 6; x < 236; x += 20 + 24 * Hash(i, 0, 173), ++i) {
+      FillPolygon(m, {x, 0, x + 9, 0, x + 16, 4, x + 9, 8, x, 8, x + 7, 4});
+    }
+    SaveMask(34, m);
   }
 }
 
@@ -817,17 +855,31 @@ void MakeTears() {
   }
 }
 
+// A word on a badge: an opaque plate with a bright rim, so the growing
+// pictures read over the strips and the sky and fade in as a whole.
+void SaveBadge(int slot, int w, int h, const std::string& word, float scale, Colour plateTop,
+               Colour plateBottom, Colour rimColour, const TextStyle& style) {
+  Mask plate(w, h);
+  const float r = std::min(w, h) * 0.45f;
+  FillRoundRect(plate, 1, 1, w - 1.0f, h - 1.0f, r);
+  Mask inner(w, h);
+  FillRoundRect(inner, 3, 3, w - 3.0f, h - 3.0f, r - 2);
+  Image img(w, h);
+  PaintGradient(img, plate, rimColour, rimColour, 0, static_cast<float>(h));
+  PaintGradient(img, inner, plateTop, plateBottom, 0, static_cast<float>(h));
+  Layer l = StyledLine(w, h, word, scale, style);
+  for (size_t i = 0; i < img.px.size(); ++i)
+    img.px[i] = Mix(img.px[i], l.img.px[i], std::min(l.alpha.v[i], plate.v[i]));
+  SavePicture(slot, img, plate);
+}
+
 void MakeGrowingWords() {
-  Layer prizes = StyledLine(128, 32, "PRIZES", 3.3f, kGold);
-  SavePicture(39, prizes.img, prizes.alpha);
-  Layer q =
-      StyledLine(64, 64, "?", 7.0f,
-                 TextStyle{Hex(0xFFFFFF), Hex(0x80FF90), Hex(0x003010), 2, Hex(0x40FF60), 4, 1.5f});
-  SavePicture(40, q.img, q.alpha);
-  Layer oblom = StyledLine(
-      256, 32, "OBLOM!", 3.6f,
-      TextStyle{Hex(0xFFE0E0), Hex(0xFF2020), Hex(0x200000), 1.5f, Hex(0xFF2020), 3, 1.2f});
-  SavePicture(41, oblom.img, oblom.alpha);
+  const TextStyle ink{Hex(0xFFFFFF), Hex(0xFFE070), Hex(0x200800), 1.2f, Hex(0x000000), 0, 0};
+  SaveBadge(39, 128, 32, "PRIZES", 2.9f, Hex(0xE04020), Hex(0x801040), Hex(0xFFD060), ink);
+  SaveBadge(40, 64, 64, "?", 6.5f, Hex(0x20C060), Hex(0x0A5030), Hex(0xC0FFC0),
+            TextStyle{Hex(0xFFFFFF), Hex(0xE0FFE0), Hex(0x002010), 1.5f, Hex(0x000000), 0, 0});
+  SaveBadge(41, 256, 32, "OBLOM!", 3.2f, Hex(0xD01030), Hex(0x600018), Hex(0xFFA0A0),
+            TextStyle{Hex(0xFFFFFF), Hex(0xFFD0D0), Hex(0x300000), 1.2f, Hex(0x000000), 0, 0});
 }
 
 void MakeWipeTiles() {
@@ -842,19 +894,36 @@ void MakeWipeTiles() {
 }
 
 void MakeCrawl() {
+  // Drawn twice its size and moving 4 pixels a tick (about 285 a second), so
+  // its letters are the font at two pixels a unit: 28 pixels tall on screen.
+  // An opaque band behind them, and colours that run from warm to cold along
+  // the message, so the crawl changes as it passes.
   const std::string message =
-      "WELCOME TO VEX BY VELMASTO * EVERY PICTURE, MODEL AND NOTE OF THIS SHOW WAS MADE BY OUR OWN "
-      "CODE * HELLO TO ALL PARTY PEOPLE * KEEP THE SCENE ALIVE!";
+      "VEX BY VELMASTO * ALL OUR OWN CODE * HELLO PARTY PEOPLE * KEEP THE SCENE ALIVE!";
+  const float scale = 2.0f;
   Mask text(1024, 16);
-  int x = (1024 - TextUnits(message)) / 2;
-  DrawTextPixels(text, message, std::max(0, x), 4);
-  Mask shadow(1024, 16);
-  for (int y = 1; y < 16; ++y)
-    for (int xx = 1; xx < 1024; ++xx) shadow.At(xx, y) = text.At(xx - 1, y - 1);
-  Image img(1024, 16, Hex(0x100020));
-  PaintGradient(img, text, Hex(0xFFFFFF), Hex(0xFFD060), 4, 11);
-  Mask alpha = text;
-  MaxInto(alpha, shadow, 0.8f);
+  const float width = TextUnits(message) * scale;
+  const float x0 = std::max(0.0f, (1024 - width) / 2);
+  DrawText(text, message, x0, 1, scale);
+  Mask band(1024, 16);
+  FillRoundRect(band, 0, 0, 1024, 16, 0);
+  Image img(1024, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      const float t = std::clamp((x - x0) / width, 0.0f, 1.0f);
+      const Colour warm = Mix(Hex(0xFFE040), Hex(0xFF4090), std::min(1.0f, t * 2));
+      const Colour ink = Mix(warm, Hex(0x40E8FF), std::max(0.0f, t * 2 - 1));
+      const Colour paper = Mix(Hex(0x12041E), Hex(0x2A0A40), y / 15.0f);
+      img.At(x, y) = Mix(paper, ink, text.At(x, y));
+    }
+  // The band fades in over its first and last 64 columns, so it does not
+  // start and end as a hard edge.
+  Mask alpha(1024, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      const float edge = std::min(1.0f, std::min(x, 1023 - x) / 64.0f);
+      alpha.At(x, y) = std::max(text.At(x, y), 0.85f * edge);
+    }
   SavePicture(48, img, alpha);
 }
 
@@ -1009,7 +1078,7 @@ int main(int argc, char** argv) {
   MakeSynthwave();
   MakeBottomBand();
   MakeSpinner();
-  MakeBlurredWords();
+  MakeStrips();
   MakeSupergirl();
   MakeTears();
   MakeGrowingWords();
