@@ -78,7 +78,8 @@ void PaintMainVex(unsigned char* rgb) {
   c.Text("made for fest9, with love", 88, 38, 1, 255, 255, 200);
 }
 
-// The help page: what the show needs, and who made it.
+// The help page: what the show needs, and who made it: the same makers the
+// show's own credits name (the group velmasto, code by pelko, music by oru).
 void PaintVexyAbout(unsigned char* rgb) {
   const Canvas c = {rgb, 299, 398};
   for (int y = 0; y < 398; ++y) {
@@ -100,10 +101,11 @@ void PaintVexyAbout(unsigned char* rgb) {
       "",
       "who made it:",
       "",
-      "  code ............ the vex crew",
-      "  pictures ........ the vex crew",
-      "  models .......... the vex crew",
-      "  music ........... the vex crew",
+      "  a show by velmasto",
+      "  code ............ pelko",
+      "  pictures ........ velmasto",
+      "  models .......... velmasto",
+      "  music ........... oru",
       "",
       "  thanks to everybody at fest9",
   };

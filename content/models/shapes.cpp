@@ -36,7 +36,8 @@ void AddBox(Geometry& g, Vec3 c, Vec3 s) {
       p[n] = sign * hv[n];
       p[a] = (k == 1 || k == 2 ? 1 : -1) * hv[a];
       p[b] = (k >= 2 ? 1 : -1) * hv[b];
-      idx[k] = g.Vertex({c.x + p[0], c.y + p[1], c.z + p[2]}, k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f);
+      idx[k] = g.Vertex({c.x + p[0], c.y + p[1], c.z + p[2]}, k == 1 || k == 2 ? 1.0f : 0.0f,
+                        k >= 2 ? 1.0f : 0.0f);
     }
     g.Quad(idx[0], idx[1], idx[2], idx[3]);
   }
@@ -45,16 +46,20 @@ void AddBox(Geometry& g, Vec3 c, Vec3 s) {
 void AddSphere(Geometry& g, Vec3 c, Vec3 r, int segs, int rings) {
   AddSurface(g, segs, rings, [&](float u, float t) {
     float a = u * 2 * kPi, b = (t - 0.5f) * kPi;
-    return Vec3{c.x + r.x * std::cos(b) * std::cos(a), c.y + r.y * std::cos(b) * std::sin(a), c.z + r.z * std::sin(b)};
+    return Vec3{c.x + r.x * std::cos(b) * std::cos(a), c.y + r.y * std::cos(b) * std::sin(a),
+                c.z + r.z * std::sin(b)};
   });
 }
 
 void AddTorus(Geometry& g, Vec3 c, float major, float minor, int segs, int sides) {
-  AddSurface(g, segs, sides, [&](float u, float t) {
-    float a = u * 2 * kPi, b = t * 2 * kPi;
-    float rr = major + minor * std::cos(b);
-    return Vec3{c.x + rr * std::cos(a), c.y + rr * std::sin(a), c.z + minor * std::sin(b)};
-  }, 4, 1);
+  AddSurface(
+      g, segs, sides,
+      [&](float u, float t) {
+        float a = u * 2 * kPi, b = t * 2 * kPi;
+        float rr = major + minor * std::cos(b);
+        return Vec3{c.x + rr * std::cos(a), c.y + rr * std::sin(a), c.z + minor * std::sin(b)};
+      },
+      4, 1);
 }
 
 void AddCapsule(Geometry& g, float radius, float length, int segs) {
@@ -85,7 +90,8 @@ void AddCapsule(Geometry& g, float radius, float length, int segs) {
 
 void AddOctahedron(Geometry& g, Vec3 c, float s) {
   const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1.4f}, {0, 0, -1.4f}};
-  const int tris[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+  const int tris[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
+                          {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
   for (const auto& t : tris) {
     int a = g.Vertex(c + dirs[t[0]] * s, 0, 0);
     int b = g.Vertex(c + dirs[t[1]] * s, 1, 0);
@@ -117,7 +123,8 @@ void AddArc(Geometry& g, Vec3 c, float radius, float width, float a0, float a1, 
   });
 }
 
-modelwriter::MeshDesc MakeMesh(const std::string& name, const Geometry& g, const std::string& material) {
+modelwriter::MeshDesc MakeMesh(const std::string& name, const Geometry& g,
+                               const std::string& material) {
   modelwriter::MeshDesc m;
   m.name = name;
   m.vertices = g.v;
@@ -128,7 +135,8 @@ modelwriter::MeshDesc MakeMesh(const std::string& name, const Geometry& g, const
   return m;
 }
 
-void Spin(modelwriter::MeshDesc& m, Vec3 axis, float degreesPerFrame, int step, int lastFrame, float startDegrees) {
+void Spin(modelwriter::MeshDesc& m, Vec3 axis, float degreesPerFrame, int step, int lastFrame,
+          float startDegrees) {
   std::vector<std::pair<int, float>> keys;
   for (int f = 0;; f += step) {
     int frame = f > lastFrame ? lastFrame : f;
@@ -138,7 +146,8 @@ void Spin(modelwriter::MeshDesc& m, Vec3 axis, float degreesPerFrame, int step, 
   AngleKeys(m, axis, keys);
 }
 
-void AngleKeys(modelwriter::MeshDesc& m, Vec3 axis, const std::vector<std::pair<int, float>>& degrees) {
+void AngleKeys(modelwriter::MeshDesc& m, Vec3 axis,
+               const std::vector<std::pair<int, float>>& degrees) {
   float len = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
   float previous = 0;
   m.rotationTrack.keys.clear();
@@ -151,6 +160,51 @@ void AngleKeys(modelwriter::MeshDesc& m, Vec3 axis, const std::vector<std::pair<
     k.value[3] = axis.z / len;
     previous = angle;
     m.rotationTrack.keys.push_back(k);
+  }
+  m.node = true;
+}
+
+namespace {
+
+struct Quat {
+  double w = 1, x = 0, y = 0, z = 0;
+};
+Quat operator*(const Quat& a, const Quat& b) {
+  return {
+      a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+      a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+}
+Quat Conjugate(const Quat& q) { return {q.w, -q.x, -q.y, -q.z}; }
+Quat AxisTurn(double degrees, double x, double y, double z) {
+  double h = degrees * kDeg * 0.5;
+  return {std::cos(h), x * std::sin(h), y * std::sin(h), z * std::sin(h)};
+}
+Quat FromAttitude(const Attitude& a) {
+  return AxisTurn(a.heading, 0, 0, 1) * AxisTurn(a.pitch, 0, 1, 0) * AxisTurn(a.bank, 1, 0, 0);
+}
+
+}  // namespace
+
+void AttitudeKeys(modelwriter::MeshDesc& m, const std::vector<std::pair<int, Attitude>>& keys) {
+  m.rotationTrack.keys.clear();
+  Quat previous;
+  for (const auto& [frame, attitude] : keys) {
+    Quat q = FromAttitude(attitude);
+    // The show applies each key's turn on top of the attitude so far.
+    Quat turn = q * Conjugate(previous);                          // turn x previous = q
+    if (turn.w < 0) turn = {-turn.w, -turn.x, -turn.y, -turn.z};  // the short way round
+    double s = std::sqrt(turn.x * turn.x + turn.y * turn.y + turn.z * turn.z);
+    modelwriter::KeyDesc k;
+    k.frame = frame;
+    // The show turns by a positive angle clockwise seen from the axis' tip:
+    // a right-handed turn by an angle about an axis is written as that angle
+    // about the opposite axis.
+    k.value[0] = static_cast<float>(2 * std::atan2(s, turn.w));
+    k.value[1] = static_cast<float>(s > 1e-9 ? -turn.x / s : 0);
+    k.value[2] = static_cast<float>(s > 1e-9 ? -turn.y / s : 0);
+    k.value[3] = static_cast<float>(s > 1e-9 ? -turn.z / s : -1);
+    m.rotationTrack.keys.push_back(k);
+    previous = q;
   }
   m.node = true;
 }

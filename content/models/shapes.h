@@ -58,7 +58,8 @@ void AddDisc(Geometry& g, Vec3 centre, float rx, float rz, float inner, int segs
 // An arc of a flat ring facing -y, from angle a0 to a1 (radians, 0 = +x, counter-clockwise in x-z).
 void AddArc(Geometry& g, Vec3 centre, float radius, float width, float a0, float a1, int segs);
 
-modelwriter::MeshDesc MakeMesh(const std::string& name, const Geometry& g, const std::string& material);
+modelwriter::MeshDesc MakeMesh(const std::string& name, const Geometry& g,
+                               const std::string& material);
 
 // ---- Tracks ----
 // Rotation about `axis` by `degreesPerFrame`, keys every `step` frames up to
@@ -66,8 +67,17 @@ modelwriter::MeshDesc MakeMesh(const std::string& name, const Geometry& g, const
 void Spin(modelwriter::MeshDesc& m, Vec3 axis, float degreesPerFrame, int step, int lastFrame,
           float startDegrees = 0);
 // A rotation track of explicit absolute angles about one axis.
-void AngleKeys(modelwriter::MeshDesc& m, Vec3 axis, const std::vector<std::pair<int, float>>& degrees);
+void AngleKeys(modelwriter::MeshDesc& m, Vec3 axis,
+               const std::vector<std::pair<int, float>>& degrees);
 void PositionKeys(modelwriter::MeshDesc& m, const std::vector<std::pair<int, Vec3>>& keys);
+// An attitude in degrees: heading about +z, then pitch about +y, then bank
+// about +x (a craft built along +x with its wings along y flies level at 0).
+struct Attitude {
+  float heading = 0, pitch = 0, bank = 0;
+};
+// A rotation track through absolute attitudes: each key is written as the
+// turn from the attitude before it, as the file format wants.
+void AttitudeKeys(modelwriter::MeshDesc& m, const std::vector<std::pair<int, Attitude>>& keys);
 void UnitScale(modelwriter::MeshDesc& m);
 
 modelwriter::CameraDesc MakeCamera(const std::vector<std::pair<int, Vec3>>& eye,

@@ -6,7 +6,7 @@
 // it becomes a folder), and OUTDIR/music.list receives its "member=path"
 // line, like the lists of the other generators.
 //
-// The MP3 is constant bit rate with a LAME info frame, which carries the
+// The MP3 is average bit rate with a LAME info frame, which carries the
 // encoder delay and padding: a gapless decoder (libmpg123 honours it) then
 // yields exactly the rendered samples, so byte position 0 of the decoded audio
 // is the first rendered sample and every cue lands where the score put it.
@@ -27,9 +27,16 @@
 
 namespace {
 
-constexpr double kTrackSeconds = 175.0;  // the show ends at 171.5 s; the rest rings out
-constexpr int kBitRate = 128;            // kbit/s: 175 s fit in 2.8 MB, under the 3 MB buffer
-constexpr int kEncodeChunk = 8192;       // frames handed to the encoder per call
+// The track ends with the show: the last chord sounds until the end, and no
+// tail is spent on bytes the show never plays.
+constexpr int kTrackFrames = kShowEndPos / 4;  // stereo 16-bit frames
+// Average bit rate: loud passages get up to kMaxBitRate, digital silence (the
+// part before playback starts) the format's smallest frames. A constant rate
+// would spend 128 kbit/s on that silence too.
+constexpr int kBitRate = 128;  // kbit/s on average: 171.5 s in about 2.7 MB, under the 3 MB buffer
+constexpr int kMinBitRate = 32;  // the smallest MPEG-1 layer III frame
+constexpr int kMaxBitRate = 192;
+constexpr int kEncodeChunk = 8192;  // frames handed to the encoder per call
 
 bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -73,8 +80,10 @@ std::vector<unsigned char> EncodeMp3(const std::vector<int16_t>& pcm) {
   lame_set_out_samplerate(lame, synth::kRate);
   lame_set_num_channels(lame, 2);
   lame_set_mode(lame, JOINT_STEREO);
-  lame_set_VBR(lame, vbr_off);
-  lame_set_brate(lame, kBitRate);
+  lame_set_VBR(lame, vbr_abr);
+  lame_set_VBR_mean_bitrate_kbps(lame, kBitRate);
+  lame_set_VBR_min_bitrate_kbps(lame, kMinBitRate);
+  lame_set_VBR_max_bitrate_kbps(lame, kMaxBitRate);
   lame_set_quality(lame, 2);
   lame_set_bWriteVbrTag(lame, 1);  // the info frame with delay and padding
   lame_set_write_id3tag_automatic(lame, 0);
@@ -117,7 +126,8 @@ std::string MemberPath(const std::string& outDir, std::string member) {
   std::replace(member.begin(), member.end(), '\\', '/');
   std::string path = outDir;
   if (!MakeDir(path)) return "";
-  for (size_t slash = member.find('/'); slash != std::string::npos; slash = member.find('/', slash + 1))
+  for (size_t slash = member.find('/'); slash != std::string::npos;
+       slash = member.find('/', slash + 1))
     if (!MakeDir(path + "/" + member.substr(0, slash))) return "";
   return path + "/" + member;
 }
@@ -149,7 +159,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   synth::Mixer mixer;
-  int frames = static_cast<int>(kTrackSeconds * synth::kRate);
+  const int frames = kTrackFrames;
   mixer.dry.Resize(frames);
   mixer.reverb.Resize(frames);
   mixer.echo.Resize(frames);

@@ -3,9 +3,13 @@
 // Each scene of the show is one section with a tempo of its own, chosen so
 // that the section holds a whole number of bars and every scene boundary falls
 // on a downbeat. The cue positions the pictures change on (content/music/cue_lists.h) do
-// not sit on any grid; they get stabs with an impact, and in the stretches
-// where cues come thick the groove steps back (only hats and pads remain) so
-// that the stabs themselves carry the rhythm instead of fighting the beat.
+// not sit on any grid; they get stabs with an impact over a kick that keeps
+// the pulse, so the ear (and a beat tracker) hears a steady groove with
+// accents on it rather than hits standing alone.
+//
+// The arrangement has a shape in level as well as in parts: quiet verses and
+// breakdowns, louder drops (the level automation each section writes), and
+// nothing at all before the byte the show starts playing from.
 #include "content/music/score.h"
 
 #include <cmath>
@@ -93,7 +97,7 @@ int ScaleNote(int degree, bool raiseSeventh) {
 // Grid notes that would start just before or on a cue are left out: a hat
 // 40 ms ahead of a stab blurs the stab's attack, to the ear and to an onset
 // detector alike, while a short gap before it makes it land harder.
-std::vector<double> cueTimes;  // seconds, every cue of content/music/cue_lists.h
+std::vector<double> cueTimes;        // seconds, every cue of content/music/cue_lists.h
 constexpr double kGapBefore = 0.10;  // seconds kept clear before a cue
 constexpr double kGapAfter = 0.06;   // and after it
 
@@ -120,14 +124,16 @@ struct DrumPattern {
 
 const DrumPattern kFourFloor{"x...x...x...x...", "................", "....x.......x...",
                              "xa.xxa.xxa.xxa.x", "..x...x...x...x."};
-const DrumPattern kBreakbeat{"x.....x...x..x..", "....x.......x..a", "................",
-                             "x.x.x.x.x.x.x.x.", "..............x."};
 const DrumPattern kHalfTime{"x.........x.....", "........x.......", "........x.......",
                             "x.xax.xax.xax.xa", "......x.......x."};
 const DrumPattern kPulse{"x...x...x...x...", "................", "................",
                          "..x...x...x...x.", "................"};
-const DrumPattern kHatsOnly{"................", "................", "................",
-                            "x.x.x.x.x.x.x.x.", "................"};
+const DrumPattern kSoftPulse{"x.......x.......", "................", "................",
+                             "..x...x...x...x.", "................"};
+// Four on the floor under a backbeat with a late snare: the drive of a
+// breakbeat, with the kick keeping the pulse.
+const DrumPattern kDrive{"x...x...x...x...", "....x.......x..a", "................",
+                         "x.x.x.x.x.x.x.x.", "..............x."};
 
 void DrumBar(Mixer& m, const Grid& g, double bar, const DrumPattern& p, float gain) {
   for (int step = 0; step < 16; ++step) {
@@ -172,7 +178,8 @@ void BassBar(Mixer& m, const Grid& g, double bar, const Chord& c, BassStyle styl
     case BassStyle::Offbeat:
       for (int b = 0; b < 4; ++b)
         if (!NearCue(g.At(bar * 4 + b + 0.5)))
-          synth::AddBass(m, g.At(bar * 4 + b + 0.5), g.beat * 0.4, root + 12 * (b == 3), gain, brightness);
+          synth::AddBass(m, g.At(bar * 4 + b + 0.5), g.beat * 0.4, root + 12 * (b == 3), gain,
+                         brightness);
       break;
     case BassStyle::Rolling: {
       // Sixteenths with the root's octave and fifth for movement.
@@ -180,14 +187,15 @@ void BassBar(Mixer& m, const Grid& g, double bar, const Chord& c, BassStyle styl
       static const char* hits = "x.xxx.xxx.xxx.xx";
       for (int s = 0; s < 16; ++s)
         if (hits[s] == 'x' && !NearCue(g.At(bar * 4 + s * 0.25)))
-          synth::AddBass(m, g.At(bar * 4 + s * 0.25), g.beat * 0.2, root + shape[s], gain, brightness);
+          synth::AddBass(m, g.At(bar * 4 + s * 0.25), g.beat * 0.2, root + shape[s], gain,
+                         brightness);
       break;
     }
     case BassStyle::Pulse:
       for (int e = 0; e < 8; ++e)
         if (!NearCue(g.At(bar * 4 + e * 0.5)))
-          synth::AddBass(m, g.At(bar * 4 + e * 0.5), g.beat * 0.42, root, gain * (e % 2 ? 0.7f : 1.0f),
-                       brightness);
+          synth::AddBass(m, g.At(bar * 4 + e * 0.5), g.beat * 0.42, root,
+                         gain * (e % 2 ? 0.7f : 1.0f), brightness);
       break;
   }
 }
@@ -268,24 +276,30 @@ void Hits(Mixer& m, const std::vector<int>& cues, HitKind kind) {
 
 // ---- Sections ----------------------------------------------------------------
 
-// Scene 1: a slow build under the opening picture, then the title and the
-// phrases cut on stabs, then a riser into scene 2.
+// Scene 1: nothing before playback starts; a swell into a quiet pulse under
+// the opening picture, the title and the phrases cut on stabs over a steady
+// kick, then a riser into scene 2.
 void Scene1(Mixer& m) {
   Grid g = MakeGrid(0.0, Sec(SceneStartPos(2)), 15);
-  const Chord* prog[15] = {&kAm, &kF, &kC, &kG, &kAm, &kF, &kC, &kG,
+  const Chord* prog[15] = {&kAm, &kF, &kC,  &kG, &kAm, &kF, &kC, &kG,
                            &kAm, &kF, &kDm, &kE, &kAm, &kF, &kE};
-  for (int bar = 0; bar < 15; ++bar) {
+  // Playback starts inside bar 3: its chord swells in from there.
+  const double heard = Sec(kMusicStartPos);
+  chordTimeline.push_back({heard, prog[3]});
+  synth::AddPad(m, heard, g.Bar(4) - heard, Voice(*prog[3], 55), 0.05f, 0.2f);
+  synth::AddRiser(m, heard, g.Bar(4), 0.2f);
+  for (int bar = 4; bar < 15; ++bar) {
     const Chord& c = *prog[bar];
     PadBar(m, g, bar, c, 0.05f, 0.15f + bar * 0.03f);
-    if (bar >= 2 && bar <= 6) ArpBar(m, g, bar, c, 0.05f + 0.012f * (bar - 2), 64);
-    if (bar >= 4 && bar <= 6) {
-      DrumBar(m, g, bar, kPulse, 0.8f);
+    if (bar <= 6) {
+      ArpBar(m, g, bar, c, 0.05f + 0.012f * (bar - 2), 64);
       BassBar(m, g, bar, c, BassStyle::Offbeat, 0.28f, 0.5f);
-    }
-    if (bar >= 7 && bar <= 13) {
-      DrumBar(m, g, bar, kHatsOnly, 0.8f);
+    } else if (bar <= 13) {
       BassBar(m, g, bar, c, BassStyle::Whole, 0.3f, 0.4f);
     }
+    // The kick holds the pulse from the first heard bar through the cuts,
+    // so the stabs land on a groove instead of standing alone.
+    if (bar <= 13) DrumBar(m, g, bar, kPulse, bar <= 6 ? 0.7f : 0.8f);
   }
   TomFill(m, g, 6, 0.35f);
   Hits(m, cues::Scene1TitleCues(), HitKind::Stab);
@@ -296,27 +310,37 @@ void Scene1(Mixer& m) {
   for (int i = 0; i < phrases; ++i)
     Hit(m, Sec(phraseCues[i]), i == 0 || i == phrases - 1 ? HitKind::Big : HitKind::Accent);
   synth::AddRiser(m, Sec(kScene1FadeStart), g.Bar(15), 0.35f);
+  // Quiet under the picture, louder with the title, louder again with the
+  // phrases, and the riser into the drop of scene 2.
+  m.level.push_back({heard, -10.0f});
+  m.level.push_back({g.Bar(7), -10.0f});
+  m.level.push_back({g.Bar(7) + 0.05, -6.0f});
+  m.level.push_back({g.Bar(11), -4.0f});
+  m.level.push_back({g.Bar(14), -3.0f});
+  m.level.push_back({g.Bar(15) - 0.05, 0.0f});
 }
 
-// Scene 2: the groove arrives; the blinks land as stabs over it.
+// Scene 2: the groove arrives with a drop; the blinks land as stabs over it.
 void Scene2(Mixer& m) {
   Grid g = MakeGrid(Sec(SceneStartPos(2)), Sec(SceneStartPos(3)), 4);
   const Chord* prog[4] = {&kAm, &kF, &kDm, &kE};
   // No accent on the downbeat: the first blink follows 0.1 s later.
   for (int bar = 0; bar < 4; ++bar) {
     PadBar(m, g, bar, *prog[bar], 0.045f, 0.5f);
-    DrumBar(m, g, bar, kBreakbeat, 0.9f);
+    DrumBar(m, g, bar, kDrive, 0.9f);
     BassBar(m, g, bar, *prog[bar], BassStyle::Rolling, 0.3f, 0.7f);
   }
   TomFill(m, g, 3, 0.3f);
   Hits(m, cues::Scene2BlinkCues(), HitKind::Stab);
+  m.level.push_back({g.start, 0.0f});
 }
 
 // Scene 3: the aeroplane; four-to-the-floor with the first lead tune.
 void Scene3(Mixer& m) {
   Grid g = MakeGrid(Sec(SceneStartPos(3)), Sec(SceneStartPos(4)), 8);
   const Chord* prog[8] = {&kAm, &kF, &kC, &kG, &kAm, &kF, &kG, &kE};
-  const Motif* tune[8] = {&kMotifA, &kMotifA, &kMotifA2, &kMotifA, &kMotifA, &kMotifA, &kMotifA2, &kCadence};
+  const Motif* tune[8] = {&kMotifA, &kMotifA, &kMotifA2, &kMotifA,
+                          &kMotifA, &kMotifA, &kMotifA2, &kCadence};
   Hit(m, g.start, HitKind::Big);
   for (int bar = 0; bar < 8; ++bar) {
     const Chord& c = *prog[bar];
@@ -327,10 +351,12 @@ void Scene3(Mixer& m) {
     LeadBar(m, g, bar, c, *tune[bar], 1, 0.12f, 0.6f);
   }
   TomFill(m, g, 7, 0.3f);
+  m.level.push_back({g.start, 0.0f});
 }
 
-// Scene 4: beat hits for the model's steps, then the long groove with a
-// second tune, a half-time part under the crawl, and a riser into the wipe.
+// Scene 4: beat hits for the model's steps over a pulse, then the long groove
+// with a second tune, a half-time part under the crawl, and a riser into the
+// wipe.
 void Scene4(Mixer& m) {
   double start = Sec(SceneStartPos(4));
   double crawl = Sec(kCrawlFrom);
@@ -340,17 +366,17 @@ void Scene4(Mixer& m) {
   const Chord* intro[4] = {&kAm, &kAm, &kF, &kG};
   for (int bar = 0; bar < 4; ++bar) {
     PadBar(m, g, bar, *intro[bar], 0.05f, 0.4f);
-    DrumBar(m, g, bar, kHatsOnly, 1.0f);
+    DrumBar(m, g, bar, kFourFloor, 0.8f);
     BassBar(m, g, bar, *intro[bar], BassStyle::Whole, 0.3f, 0.5f);
   }
   const Chord* groove[12] = {&kF, &kG, &kAm, &kAm, &kF, &kG, &kC, &kE, &kF, &kG, &kAm, &kAm};
-  const Motif* tune[12] = {&kMotifB, &kMotifB, &kMotifB2, &kMotifB, &kMotifB, &kMotifB,
-                           &kMotifB2, &kCadence, &kMotifB, &kMotifB2, &kMotifB, &kCadence};
+  const Motif* tune[12] = {&kMotifB,  &kMotifB,  &kMotifB2, &kMotifB,  &kMotifB, &kMotifB,
+                           &kMotifB2, &kCadence, &kMotifB,  &kMotifB2, &kMotifB, &kCadence};
   for (int i = 0; i < 12; ++i) {
     int bar = 4 + i;
     const Chord& c = *groove[i];
     PadBar(m, g, bar, c, 0.04f, 0.5f + 0.02f * i);
-    DrumBar(m, g, bar, i % 4 == 3 ? kBreakbeat : kFourFloor, 1.0f);
+    DrumBar(m, g, bar, i % 4 == 3 ? kDrive : kFourFloor, 1.0f);
     BassBar(m, g, bar, c, BassStyle::Rolling, 0.28f, 0.6f + 0.02f * i);
     if (i >= 4) LeadBar(m, g, bar, c, *tune[i], 1, 0.11f, 0.5f + 0.03f * i);
   }
@@ -359,7 +385,7 @@ void Scene4(Mixer& m) {
   // The crawl: half time, the tune an octave up, the arpeggio back.
   Grid h = MakeGrid(crawl, end, 8);
   const Chord* late[8] = {&kDm, &kF, &kAm, &kG, &kDm, &kF, &kE, &kE};
-  const Motif* tune2[8] = {&kMotifC, &kMotifC2, &kMotifC, &kMotifC2,
+  const Motif* tune2[8] = {&kMotifC, &kMotifC2, &kMotifC,  &kMotifC2,
                            &kMotifC, &kMotifC2, &kCadence, &kCadence};
   for (int bar = 0; bar < 8; ++bar) {
     const Chord& c = *late[bar];
@@ -370,41 +396,54 @@ void Scene4(Mixer& m) {
       ArpBar(m, h, bar, c, 0.04f, 72);
       LeadBar(m, h, bar, c, *tune2[bar], 1, 0.1f, 0.8f);
     } else {
+      DrumBar(m, h, bar, kPulse, 0.6f);
       BassBar(m, h, bar, c, BassStyle::Whole, 0.3f, 0.5f);
     }
   }
   synth::AddRiser(m, Sec(kWipeFrom) + 0.3, end, 0.4f);
   Hits(m, cues::Scene4BeatCues(), HitKind::Stab);
-  Hits(m, cues::Scene4LayerCues(), HitKind::Big);
+  Hits(m, cues::Scene4LayerCues(), HitKind::Accent);
+  // The beat steps a little back, the groove full, the tune on top louder
+  // still; the crawl a verse, quieter.
+  m.level.push_back({start, -4.0f});
+  m.level.push_back({g.Bar(4) - 0.05, -4.0f});
+  m.level.push_back({g.Bar(4), -1.5f});
+  m.level.push_back({g.Bar(8) - 0.05, -1.5f});
+  m.level.push_back({g.Bar(8), 0.0f});
+  m.level.push_back({crawl - 0.05, 0.0f});
+  m.level.push_back({crawl, -6.0f});
+  m.level.push_back({h.Bar(6), -6.0f});
+  m.level.push_back({end - 0.05, -2.0f});
 }
 
-// Scene 5: a breakdown for the flight with the credits as big hits, the
-// full groove with the third tune, the greetings pulse as stabs, and the
-// close: caption chord, blackout and a last chord that rings out.
+// Scene 5: a quiet breakdown for the flight with the credits as big hits,
+// the full groove with the third tune as the last drop, the greetings pulse
+// as stabs over a steady kick, and the close: caption, blackout and a last
+// chord that ends with the show.
 void Scene5(Mixer& m) {
   double start = Sec(SceneStartPos(5));
-  Grid g = MakeGrid(start, Sec(kShowEndPos), 34);
+  double end = Sec(kShowEndPos);
+  Grid g = MakeGrid(start, end, 34);
   Hit(m, start, HitKind::Big);
   const Chord* breakdown[8] = {&kFmaj7, &kG, &kEm, &kAm7, &kFmaj7, &kG, &kE, &kE};
   for (int bar = 0; bar < 8; ++bar) {
     const Chord& c = *breakdown[bar];
     PadBar(m, g, bar, c, 0.05f, 0.3f + 0.05f * bar);
     ArpBar(m, g, bar, c, 0.05f, 64 + (bar >= 4) * 5);
-    if (bar >= 4) {
-      DrumBar(m, g, bar, kPulse, 0.9f);
-      BassBar(m, g, bar, c, BassStyle::Offbeat, 0.26f, 0.5f);
-    }
+    DrumBar(m, g, bar, bar >= 4 ? kPulse : kSoftPulse, 0.9f);
+    if (bar >= 4) BassBar(m, g, bar, c, BassStyle::Offbeat, 0.26f, 0.5f);
   }
-  const Chord* groove[15] = {&kAm, &kF, &kC, &kG, &kAm, &kF, &kC, &kE,
+  const Chord* groove[15] = {&kAm, &kF, &kC, &kG,  &kAm, &kF, &kC, &kE,
                              &kDm, &kF, &kG, &kAm, &kDm, &kF, &kE};
-  const Motif* tune[15] = {&kMotifA, &kMotifB, &kMotifA2, &kMotifB2, &kMotifA, &kMotifB,
-                           &kMotifA2, &kCadence, &kMotifC, &kMotifC2, &kMotifC, &kMotifB2,
-                           &kMotifC, &kMotifC2, &kCadence};
+  const Motif* tune[15] = {&kMotifA, &kMotifB,  &kMotifA2, &kMotifB2, &kMotifA,
+                           &kMotifB, &kMotifA2, &kCadence, &kMotifC,  &kMotifC2,
+                           &kMotifC, &kMotifB2, &kMotifC,  &kMotifC2, &kCadence};
+  Hit(m, g.Bar(8), HitKind::Big);
   for (int i = 0; i < 15; ++i) {
     int bar = 8 + i;
     const Chord& c = *groove[i];
     PadBar(m, g, bar, c, 0.04f, 0.7f);
-    DrumBar(m, g, bar, i == 7 || i == 14 ? kBreakbeat : kFourFloor, 1.0f);
+    DrumBar(m, g, bar, i == 7 || i == 14 ? kDrive : kFourFloor, 1.0f);
     BassBar(m, g, bar, c, i < 8 ? BassStyle::Offbeat : BassStyle::Rolling, 0.29f, 0.7f);
     LeadBar(m, g, bar, c, *tune[i], 1, 0.11f, 0.7f);
     if (i >= 8) ArpBar(m, g, bar, c, 0.035f, 69);
@@ -413,11 +452,22 @@ void Scene5(Mixer& m) {
   for (int i = 0; i < 8; ++i) {
     int bar = 23 + i;
     PadBar(m, g, bar, *greets[i], 0.05f, 0.6f);
-    DrumBar(m, g, bar, kHatsOnly, 1.0f);
+    DrumBar(m, g, bar, kPulse, 1.0f);
     BassBar(m, g, bar, *greets[i], BassStyle::Whole, 0.3f, 0.5f);
   }
+  // The close: the pulse carries on softly under the caption and stops at
+  // the blackout.
+  const double blackout = Sec(kBlackoutFrom);
   const Chord* close[3] = {&kF, &kG, &kAm};
-  for (int i = 0; i < 3; ++i) PadBar(m, g, 31 + i, *close[i], 0.055f, 0.5f);
+  for (int i = 0; i < 3; ++i) {
+    int bar = 31 + i;
+    if (g.Bar(bar) >= blackout) break;
+    PadBar(m, g, bar, *close[i], 0.055f, 0.5f);
+    for (int beat = 0; beat < 4; ++beat) {
+      double t = g.At(bar * 4 + beat);
+      if (t < blackout - kGapBefore && !NearCue(t)) synth::AddKick(m, t, 0.5f);
+    }
+  }
   // Credits, the greetings' entrance, the caption and the blackout are the
   // big moments; the greetings' size changes are stabs.
   const std::vector<int> big = cues::Scene5BigCues();
@@ -426,11 +476,18 @@ void Scene5(Mixer& m) {
     for (int b : big) isBig |= b == cue;
     Hit(m, Sec(cue), isBig ? HitKind::Big : HitKind::Stab);
   }
-  // Last chord: held from the blackout to the end of the track.
-  double last = Sec(kBlackoutFrom);
-  chordTimeline.push_back({last, &kAm});
-  synth::AddPad(m, last, 4.0, Voice(kAm, 57), 0.06f, 0.4f);
-  synth::AddBass(m, last, 3.5, BassNote(kAm), 0.3f, 0.3f);
+  // Last chord: from the blackout to the end of the show, where the track ends.
+  chordTimeline.push_back({blackout, &kAm});
+  synth::AddPad(m, blackout, end - blackout - 0.9, Voice(kAm, 57), 0.06f, 0.4f);
+  synth::AddBass(m, blackout, end - blackout, BassNote(kAm), 0.3f, 0.3f);
+  m.level.push_back({start, -11.0f});
+  m.level.push_back({g.Bar(4), -8.0f});
+  m.level.push_back({g.Bar(8) - 0.05, -6.0f});
+  m.level.push_back({g.Bar(8), 0.0f});
+  m.level.push_back({g.Bar(23) - 0.05, 0.0f});
+  m.level.push_back({g.Bar(23), -3.0f});
+  m.level.push_back({Sec(kCaptionFrom), -3.0f});
+  m.level.push_back({Sec(kCaptionFrom) + 1.0, -8.0f});
 }
 
 }  // namespace
@@ -449,6 +506,7 @@ void RenderSoundtrack(Mixer& m) {
   Scene3(m);
   Scene4(m);
   Scene5(m);
+  m.silentBefore = Sec(kMusicStartPos);
 }
 
 }  // namespace score

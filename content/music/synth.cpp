@@ -106,9 +106,21 @@ struct Svf {
     bp = v1;
     hp = v0 - k * v1 - v2;
   }
-  float Low(float v) { float l, b, h; Run(v, l, b, h); return l; }
-  float Band(float v) { float l, b, h; Run(v, l, b, h); return b; }
-  float High(float v) { float l, b, h; Run(v, l, b, h); return h; }
+  float Low(float v) {
+    float l, b, h;
+    Run(v, l, b, h);
+    return l;
+  }
+  float Band(float v) {
+    float l, b, h;
+    Run(v, l, b, h);
+    return b;
+  }
+  float High(float v) {
+    float l, b, h;
+    Run(v, l, b, h);
+    return h;
+  }
 };
 
 // Linear attack, flat sustain, linear release over the last `release` seconds.
@@ -290,8 +302,9 @@ void AddLead(Mixer& m, double t, double dur, int note, float gain, float brightn
   double hz = MidiToHz(note);
   for (int i = 0; i < n; ++i) {
     double s = static_cast<double>(i) / kRate;
-    double vib = s > 0.18 ? 0.12 * std::sin(2.0 * kPi * 5.5 * (s - 0.18)) * std::min(1.0, (s - 0.18) * 4)
-                          : 0.0;
+    double vib = s > 0.18
+                     ? 0.12 * std::sin(2.0 * kPi * 5.5 * (s - 0.18)) * std::min(1.0, (s - 0.18) * 4)
+                     : 0.0;
     double f = hz * std::pow(2.0, vib / 12.0);
     double cutoff = 900.0 + brightness * (2500.0 + 3000.0 * std::exp(-s * 6.0));
     lp.Sweep(cutoff, 1.1);
@@ -310,8 +323,8 @@ void AddPluck(Mixer& m, double t, int note, float gain, float pan) {
   for (int i = 0; i < n; ++i) {
     double s = static_cast<double>(i) / kRate;
     lp.Sweep(300.0 + 5000.0 * std::exp(-s * 14.0), 1.3);
-    float v = lp.Low(saw.Next(hz)) * static_cast<float>(std::exp(-s * 6.0)) *
-              std::min(1.0f, i / 20.0f);
+    float v =
+        lp.Low(saw.Next(hz)) * static_cast<float>(std::exp(-s * 6.0)) * std::min(1.0f, i / 20.0f);
     Emit(m, start + i, v * gain, pan, 0.15f, 0.3f);
   }
 }
@@ -436,11 +449,44 @@ void ApplyEcho(const Bus& send, Bus& out, double seconds) {
   }
 }
 
+// The automation's level at t, as a linear gain.
+float LevelAt(const std::vector<LevelPoint>& level, double t) {
+  if (level.empty()) return 1.0f;
+  double db = level.front().db;
+  if (t >= level.back().t) {
+    db = level.back().db;
+  } else {
+    for (size_t i = 1; i < level.size(); ++i)
+      if (t < level[i].t) {
+        const LevelPoint &a = level[i - 1], &b = level[i];
+        double x = t <= a.t ? 0.0 : (t - a.t) / (b.t - a.t);
+        db = a.db + (b.db - a.db) * x;
+        break;
+      }
+  }
+  return static_cast<float>(std::pow(10.0, db / 20.0));
+}
+
+void RideLevel(Mixer& m) {
+  Bus& b = m.dry;
+  for (int i = 0; i < b.Frames(); ++i) {
+    float g = LevelAt(m.level, static_cast<double>(i) / kRate);
+    b.left[i] *= g;
+    b.right[i] *= g;
+  }
+  // Digital silence, not merely quiet: the encoder spends its smallest frames
+  // on it, and nobody hears the part before playback starts.
+  int silent = std::min(b.Frames(), Frame(m.silentBefore));
+  std::fill(b.left.begin(), b.left.begin() + silent, 0.0f);
+  std::fill(b.right.begin(), b.right.begin() + silent, 0.0f);
+}
+
 }  // namespace
 
 void MixDown(Mixer& m, float peak) {
   ApplyRoom(m.reverb, m.dry);
   ApplyEcho(m.echo, m.dry, m.echoTime);
+  RideLevel(m);
   Bus& b = m.dry;
   // Gain so that loud passages sit near full scale; the rare transient above
   // it goes through a soft knee instead of being clipped.

@@ -29,12 +29,22 @@ struct Bus {
   }
 };
 
+// A point of the mix's level automation: at `t` seconds the whole mix plays
+// `db` decibels from full; between points the level moves in a straight line
+// in decibels, before the first and after the last it holds.
+struct LevelPoint {
+  double t;
+  float db;
+};
+
 // The buses the score writes into; effects mix them down in MixDown.
 struct Mixer {
-  Bus dry;     // direct sound
-  Bus reverb;  // send to the room
-  Bus echo;    // send to the stereo delay
-  double echoTime = 0.375;  // seconds between repeats
+  Bus dry;                        // direct sound
+  Bus reverb;                     // send to the room
+  Bus echo;                       // send to the stereo delay
+  double echoTime = 0.375;        // seconds between repeats
+  std::vector<LevelPoint> level;  // in time order; empty: the mix as it stands
+  double silentBefore = 0.0;      // seconds: everything before is cut to digital silence
 };
 
 // Deterministic noise: xorshift32, one per voice kind.
@@ -69,8 +79,9 @@ void AddStab(Mixer& m, double t, const std::vector<int>& notes, float gain);
 void AddImpact(Mixer& m, double t, float gain);  // hit accent: sub drop and noise burst
 void AddRiser(Mixer& m, double t0, double t1, float gain);
 
-// Applies the room and the delay, sums everything into dry and normalises the
-// result to the given peak (linear, e.g. 0.89 for -1 dBFS).
+// Applies the room and the delay, sums everything into dry, rides the level
+// automation, cuts the silent start and normalises the result to the given
+// peak (linear, e.g. 0.89 for -1 dBFS).
 void MixDown(Mixer& m, float peak);
 
 // Interleaved 16-bit PCM of a bus.

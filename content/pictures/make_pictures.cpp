@@ -10,6 +10,8 @@
 // OUTDIR/pictures.list receives one "member=path" line per file, in the order
 // the show loads them. Exit status 0, or 1 with a message when a file cannot
 // be written.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,7 +19,6 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "content/pictures/raster.h"
@@ -38,7 +39,7 @@ void Check(bool ok, const std::string& path) {
   }
 }
 
-std::set<std::string> written;      // members written so far
+std::set<std::string> written;  // members written so far
 
 void Record(const std::string& member, const std::string& relative) {
   manifest.push_back(member + "=" + outDir + "/" + relative);
@@ -59,8 +60,8 @@ bool Fits(const SlotAsset& a, bool reads, const char* what, int w, int h) {
   if (!reads) {
     std::fprintf(stderr, "make_pictures: slot %d (%s) reads no %s\n", a.slot, a.name, what);
   } else if (w != a.width || h != a.height) {
-    std::fprintf(stderr, "make_pictures: %s of slot %d (%s) drawn at %d x %d, loaded at %d x %d\n", what,
-                 a.slot, a.name, w, h, a.width, a.height);
+    std::fprintf(stderr, "make_pictures: %s of slot %d (%s) drawn at %d x %d, loaded at %d x %d\n",
+                 what, a.slot, a.name, w, h, a.width, a.height);
   } else {
     return true;
   }
@@ -96,9 +97,11 @@ void SaveMask(int slot, const Mask& m) {
 bool EverySlotDrawn() {
   bool ok = true;
   auto check = [&](const SlotAsset& a) {
-    const std::string picture = std::string("xxx\\") + a.name, mask = std::string("xxx\\mask-") + a.name;
+    const std::string picture = std::string("xxx\\") + a.name,
+                      mask = std::string("xxx\\mask-") + a.name;
     if (ReadsPicture(a) && !written.count(picture)) {
-      std::fprintf(stderr, "make_pictures: nothing drawn for %s (slot %d)\n", picture.c_str(), a.slot);
+      std::fprintf(stderr, "make_pictures: nothing drawn for %s (slot %d)\n", picture.c_str(),
+                   a.slot);
       ok = false;
     }
     if (ReadsMask(a) && !written.count(mask)) {
@@ -114,7 +117,8 @@ bool EverySlotDrawn() {
 // Model textures go by bare names.
 void SaveModelTexture(const std::string& name, const Image& img) {
   bool jpeg = name.size() > 4 && name.substr(name.size() - 4) == ".jpg";
-  Check(jpeg ? WriteJpeg(outDir + "/" + name, img, 90) : WriteTga24(outDir + "/" + name, img), name);
+  Check(jpeg ? WriteJpeg(outDir + "/" + name, img, 90) : WriteTga24(outDir + "/" + name, img),
+        name);
   Record(name, name);
 }
 
@@ -152,19 +156,21 @@ struct Layer {
 };
 
 struct TextStyle {
-  Colour top, bottom;     // fill gradient over the letters' height
-  Colour outline;         // edge colour
-  float outlineWidth;     // pixels
-  Colour glow;            // colour of the halo
-  float glowSigma;        // 0: none
+  Colour top, bottom;  // fill gradient over the letters' height
+  Colour outline;      // edge colour
+  float outlineWidth;  // pixels
+  Colour glow;         // colour of the halo
+  float glowSigma;     // 0: none
   float glowStrength;
 };
 
-Layer StyledText(int w, int h, const std::vector<std::string>& lines, const std::vector<float>& scales,
-                 const std::vector<float>& centresY, const TextStyle& s) {
+Layer StyledText(int w, int h, const std::vector<std::string>& lines,
+                 const std::vector<float>& scales, const std::vector<float>& centresY,
+                 const TextStyle& s) {
   Layer out{Image(w, h, s.outline), Mask(w, h)};
   Mask text(w, h);
-  for (size_t i = 0; i < lines.size(); ++i) DrawTextCentred(text, lines[i], w * 0.5f, centresY[i], scales[i]);
+  for (size_t i = 0; i < lines.size(); ++i)
+    DrawTextCentred(text, lines[i], w * 0.5f, centresY[i], scales[i]);
   Mask outline = s.outlineWidth > 0 ? Grow(text, s.outlineWidth) : text;
   float y0 = centresY.front() - 3.5f * scales.front(), y1 = centresY.back() + 3.5f * scales.back();
   if (s.glowSigma > 0) {
@@ -204,7 +210,8 @@ void MakeLoading() {
     }
   AddStars(img, 140, 21, 256);
   Layer title = StyledLine(512, 256, "LOADING", 7.0f, kIce);
-  for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = Mix(img.px[i], title.img.px[i], title.alpha.v[i]);
+  for (size_t i = 0; i < img.px.size(); ++i)
+    img.px[i] = Mix(img.px[i], title.img.px[i], title.alpha.v[i]);
   // A progress bar under the word, two thirds full.
   Mask bar(512, 256), fill(512, 256);
   FillRoundRect(bar, 136, 178, 376, 194, 8);
@@ -225,7 +232,8 @@ void MakeLoading() {
 // A credit picture at its slot's size, and its black shadow's mask in
 // shadowSlot (-1: none).
 void MakeCredit(int slot, int shadowSlot, const std::vector<std::string>& lines,
-                const std::vector<float>& scales, const std::vector<float>& ys, const TextStyle& style) {
+                const std::vector<float>& scales, const std::vector<float>& ys,
+                const TextStyle& style) {
   Layer l = StyledText(Slot(slot).width, Slot(slot).height, lines, scales, ys, style);
   SavePicture(slot, l.img, l.alpha);
   if (shadowSlot >= 0) SaveMask(shadowSlot, Shadow(l.alpha));
@@ -256,7 +264,8 @@ void MakeBakkii() {
       if (row == 1)
         for (int wy = static_cast<int>(top + 6); wy < 250; wy += 7)
           for (int wx = static_cast<int>(x + 4); wx < x + bw - 4; wx += 6)
-            if (Hash(wx, wy, seed + 7) > 0.62f) FillRoundRect(windows, wx, wy, wx + 3, wy + 4, 0.5f);
+            if (Hash(wx, wy, seed + 7) > 0.62f)
+              FillRoundRect(windows, wx, wy, wx + 3, wy + 4, 0.5f);
       x += bw + 2 + Hash(i, 2, seed) * 6;
     }
     Paint(img, city, row == 0 ? Hex(0x1A0C30) : Hex(0x0A0614));
@@ -274,38 +283,35 @@ void MakeUpbeatFrame() {
   FillRoundRect(hole, 10, 37, 502, 204, 14);
   Mask soft = Blur(hole, 6);
   Mask frame(512, 256, 1.0f);
-  for (size_t i = 0; i < frame.v.size(); ++i) frame.v[i] = 1.0f - std::min(hole.v[i], soft.v[i] * 1.1f);
+  for (size_t i = 0; i < frame.v.size(); ++i)
+    frame.v[i] = 1.0f - std::min(hole.v[i], soft.v[i] * 1.1f);
   // Thin bright rules are not possible in a black tint, so cut two slits of
   // transparency into the bands: they read as a printed border.
   Mask slit(512, 256);
   FillRoundRect(slit, 24, 27, 488, 29, 1);
   FillRoundRect(slit, 24, 212, 488, 214, 1);
-  for (size_t i = 0; i < frame.v.size(); ++i) frame.v[i] = std::max(0.0f, frame.v[i] - slit.v[i] * 0.7f);
+  for (size_t i = 0; i < frame.v.size(); ++i)
+    frame.v[i] = std::max(0.0f, frame.v[i] - slit.v[i] * 0.7f);
   SaveMask(3, frame);
 }
 
 void MakeTitleSteps() {
-  // "VEX" in five steps: outline, dark fill, hot fill, glow, burst.
+  // "VEX" in five steps from dark to burning: heavy letters, a thick black
+  // outline that holds them against the bright model, and a hot rim around
+  // the dark steps so they stand out from the purple background too.
   for (int step = 0; step < 5; ++step) {
     float scale = 11.0f + step;
     Mask text(512, 128);
     DrawTextCentred(text, "VEX", 256, 64, scale);
-    Mask edge = Grow(text, 2.5f);
-    Image img(512, 128, Hex(0x200400));
-    Mask alpha(512, 128);
-    if (step == 0) {
-      Mask ring = edge;
-      Subtract(ring, text);
-      Paint(img, ring, Hex(0xFF8A30));
-      MaxInto(alpha, ring);
-    } else {
-      Paint(img, edge, Hex(0x2A0800));
-      Colour top = step == 1 ? Hex(0x802010) : Hex(0xFFF0A0);
-      Colour bottom = step == 1 ? Hex(0x401008) : Hex(0xFF4010);
-      if (step == 4) top = kWhite;
-      PaintGradient(img, text, top, bottom, 64 - 3.5f * scale, 64 + 3.5f * scale);
-      MaxInto(alpha, edge);
-    }
+    text = Grow(text, 1.5f);
+    Mask rim = Grow(text, 2.5f), edge = Grow(text, 6.0f);
+    Image img(512, 128, Hex(0x0A0000));
+    Mask alpha = edge;
+    Paint(img, rim, step <= 1 ? Hex(0xFFA040) : Hex(0xFFE0A0));
+    const Colour tops[5] = {Hex(0x6A1A10), Hex(0xC03A1A), Hex(0xFFF0A0), Hex(0xFFF0A0), kWhite};
+    const Colour bottoms[5] = {Hex(0x3A0A08), Hex(0x701408), Hex(0xFF4010), Hex(0xFF4010),
+                               Hex(0xFF6020)};
+    PaintGradient(img, text, tops[step], bottoms[step], 64 - 3.5f * scale, 64 + 3.5f * scale);
     if (step >= 3) {
       Mask glow = Blur(text, step == 3 ? 6.0f : 12.0f);
       for (float& g : glow.v) g = std::min(1.0f, g * 1.8f);
@@ -327,12 +333,29 @@ void MakeTitleSteps() {
   }
 }
 
+// The phrases cut in an order of their own and some stand a quarter of a
+// second, so each is one short word that reads alone: heavy warm letters in
+// a black outline, no cold colours over the white model. Each is drawn left
+// of the picture's centre: one of its rectangles is 600 wide from x 104 and
+// loses the picture's last 64 columns past the screen's edge.
 void MakePhrases() {
-  const char* words[3] = {"VELMASTO", "PRESENTS", "A NEW SHOW"};
+  const char* words[3] = {"VELMASTO", "PRESENTS", "NEW SHOW"};
+  const float centreX = 228, widest = 400;  // fits in x 28..428 of 512
   for (int i = 0; i < 3; ++i) {
-    Layer l = StyledLine(512, 128, words[i], i == 2 ? 7.5f : 8.5f, kIce);
-    SavePicture(10 + i, l.img);  // slots 10-12
-    SaveMask(10 + i, l.alpha);
+    float scale = std::min(9.0f, widest / TextUnits(words[i]));
+    Mask text(512, 128);
+    DrawTextCentred(text, words[i], centreX, 64, scale);
+    text = Grow(text, 1.5f);
+    Mask edge = Grow(text, 5.0f);
+    Mask shadow(512, 128);
+    for (int y = 4; y < 128; ++y)
+      for (int x = 4; x < 512; ++x) shadow.At(x, y) = edge.At(x - 4, y - 4);
+    Image img(512, 128, Hex(0x000000));
+    PaintGradient(img, text, kWhite, Hex(0xFFC030), 64 - 3.5f * scale, 64 + 3.5f * scale);
+    Mask alpha = edge;
+    MaxInto(alpha, shadow, 0.7f);
+    SavePicture(10 + i, img);  // slots 10-12
+    SaveMask(10 + i, alpha);
   }
 }
 
@@ -348,7 +371,8 @@ void MakeAntimoney() {
   Mask edges(512, 64);
   FillRoundRect(edges, -5, 58, 517, 64, 0);
   Paint(img, edges, Hex(0xFF3050));
-  Layer l = StyledLine(512, 64, "ANTI MONEY", 5.0f, TextStyle{Hex(0xFFFFFF), Hex(0xFFB0C0), Hex(0x000000), 2.0f, Hex(0), 0, 0});
+  Layer l = StyledLine(512, 64, "ANTI MONEY", 5.0f,
+                       TextStyle{Hex(0xFFFFFF), Hex(0xFFB0C0), Hex(0x000000), 2.0f, Hex(0), 0, 0});
   for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = Mix(img.px[i], l.img.px[i], l.alpha.v[i]);
   Mask stars(512, 64);
   DrawTextCentred(stars, "*", 70, 30, 4);
@@ -391,7 +415,8 @@ void MakeAntidown() {
   // A bright lip along the wavy edge.
   Mask lip = Grow(band, 2);
   Subtract(lip, band);
-  Layer l = StyledLine(512, 128, "GOING DOWN", 6.0f, TextStyle{Hex(0xFFFFFF), Hex(0xFF9AE0), Hex(0x1A0020), 2, Hex(0), 0, 0});
+  Layer l = StyledLine(512, 128, "GOING DOWN", 6.0f,
+                       TextStyle{Hex(0xFFFFFF), Hex(0xFF9AE0), Hex(0x1A0020), 2, Hex(0), 0, 0});
   Mask textShape = l.alpha;
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 512; ++x) {
@@ -412,16 +437,20 @@ void MakeAntidown() {
 // ---- Scene 3 -----------------------------------------------------------------
 
 void MakeSky() {
+  // An evening sky: the plane model is drawn over it additively, so the
+  // sky stays below about half brightness and the plane's light adds up to
+  // colour, not to a white blob.
   Image img(512, 256);
-  VerticalGradient(img, Hex(0x1E5FCC), Hex(0xBFE6FF));
-  RadialGlow(img, 430, 50, 90, Hex(0xFFF0C0), 0.8f);
+  VerticalGradient(img, Hex(0x081030), Hex(0x503848));
+  RadialGlow(img, 380, 215, 170, Hex(0x804830), 0.5f);
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 512; ++x) {
       float n = Fbm(x / 70.0f, y / 28.0f, 5, 77);
       float k = std::max(0.0f, (n - 0.5f) * 3.0f) * (1.0f - y / 400.0f);
       Colour& p = img.At(x, y);
-      p = Mix(p, Mix(kWhite, Hex(0xD0DCEC), n), std::min(1.0f, k));
+      p = Mix(p, Mix(Hex(0x6A5870), Hex(0x3A3450), n), std::min(1.0f, k));
     }
+  AddStars(img, 60, 78, 90);
   Mask hills(512, 256);
   std::vector<float> poly;
   for (int x = 0; x <= 512; x += 4) {
@@ -430,27 +459,31 @@ void MakeSky() {
   }
   poly.insert(poly.end(), {512, 257, 0, 257});
   FillPolygon(hills, poly);
-  PaintGradient(img, hills, Hex(0x3C8A4A), Hex(0x1C4A28), 190, 256);
+  PaintGradient(img, hills, Hex(0x1A3A24), Hex(0x0A1A10), 190, 256);
   SavePicture(16, img);
 }
 
 void MakeGreets() {
-  const std::vector<std::string> names = {"GREETINGS TO", "ORANGE CATS", "NOISE PILOTS", "BYTE SISTERS",
-                                          "THE LOOPERS", "PIXEL PIRATES", "SINE WAVE CREW", "NIGHT SHIFT",
-                                          "FRAME DROPPERS", "LOW BIT", "ECHO CHAMBER", "AND YOU!"};
-  Image img(256, 256, Hex(0x0A0A20));
-  Mask text(256, 256), title(256, 256);
-  DrawTextCentred(title, names[0], 128, 16, 2.6f);
-  for (size_t i = 1; i < names.size(); ++i) DrawTextCentred(text, names[i], 128, 36 + i * 19.0f, 2.0f);
-  Mask all = text;
-  MaxInto(all, title);
-  Mask outline = Grow(all, 1.5f);
-  Paint(img, outline, Hex(0x0A0A20));
-  PaintGradient(img, text, Hex(0xFFFFFF), Hex(0x8FE0FF), 40, 250);
-  PaintGradient(img, title, Hex(0xFFF0A0), Hex(0xFF9020), 6, 26);
-  SavePicture(17, img, outline);
+  // Scene 5 pulses this picture down to 106 x 56 over the pink core: three
+  // short lines of heavy letters on a dark plate with a bright border, so
+  // they still read at that size and against that background.
+  const char* lines[3] = {"GREETS", "TO ALL", "CREWS!"};
+  Mask plate(256, 256), border(256, 256), text(256, 256);
+  FillRoundRect(plate, 6, 20, 250, 236, 26);
+  border = Grow(plate, 4.0f);
+  for (int i = 0; i < 3; ++i) DrawTextCentred(text, lines[i], 128, 62 + i * 66.0f, 6.0f);
+  text = Grow(text, 1.5f);
+  Image img(256, 256, Hex(0x100820));
+  Paint(img, border, Hex(0xFFD040));
+  PaintGradient(img, plate, Hex(0x281040), Hex(0x100818), 20, 236);
+  Mask title(256, 256);
+  DrawTextCentred(title, lines[0], 128, 62, 6.0f);
+  title = Grow(title, 1.5f);
+  PaintGradient(img, text, kWhite, Hex(0xA0E8FF), 30, 236);
+  PaintGradient(img, title, Hex(0xFFF0A0), Hex(0xFF9020), 38, 86);
+  SavePicture(17, img, border);
   // The shadow scene 5 draws under it, at half the resolution.
-  SaveMask(54, Blur(Downsample(outline, 2), 1.0f));
+  SaveMask(54, Blur(Downsample(border, 2), 1.0f));
 }
 
 void MakePlane() {
@@ -459,15 +492,17 @@ void MakePlane() {
   const float noseX = 74, noseY = 193;
   Mask body(512, 256), wings(512, 256), dark(512, 256), stripe(512, 256);
   FillEllipse(body, noseX + 26, noseY, 30, 24);
-  FillPolygon(body, {noseX + 20, noseY - 24, 300, noseY - 22, 430, noseY - 14, 452, noseY - 8, 452, noseY + 2,
-                     430, noseY + 6, 300, noseY + 22, noseX + 20, noseY + 24});
+  FillPolygon(body, {noseX + 20, noseY - 24, 300, noseY - 22, 430, noseY - 14, 452, noseY - 8, 452,
+                     noseY + 2, 430, noseY + 6, 300, noseY + 22, noseX + 20, noseY + 24});
   FillPolygon(body, {395, noseY - 14, 425, noseY - 72, 452, noseY - 76, 456, noseY - 8});  // fin
-  FillEllipse(wings, 430, noseY - 2, 42, 6);  // tailplane
+  FillEllipse(wings, 430, noseY - 2, 42, 6);                  // tailplane
   FillRoundRect(wings, 112, noseY - 62, 290, noseY - 48, 7);  // upper wing
   FillRoundRect(wings, 120, noseY + 10, 280, noseY + 22, 6);  // lower wing
   for (float sx : {150.0f, 250.0f}) FillCapsule(dark, sx, noseY - 50, sx - 6, noseY + 12, 2.5f);
-  FillCapsule(dark, 150, noseY + 20, 160, noseY + 48, 3);
-  FillCircle(dark, 160, noseY + 52, 11);  // wheel
+  // The wheel sits above the picture's bottom row (the scene puts that row
+  // on the screen's bottom edge).
+  FillCapsule(dark, 150, noseY + 20, 158, noseY + 36, 3);
+  FillCircle(dark, 158, noseY + 40, 11);      // wheel
   FillEllipse(dark, 250, noseY - 25, 26, 8);  // cockpit opening
   FillRoundRect(stripe, 320, noseY - 20, 334, noseY + 20, 2);
   FillRoundRect(stripe, 342, noseY - 18, 350, noseY + 17, 2);
@@ -507,12 +542,14 @@ void MakePropeller() {
     // A blade: a long leaf from the centre out to radius 118.
     std::vector<float> poly;
     for (int i = 0; i <= 20; ++i) {
-      float t = i / 20.0f, r = 14 + 104 * t, wdt = 15 * std::sin(3.14159265f * (0.15f + 0.85f * t)) + 3;
+      float t = i / 20.0f, r = 14 + 104 * t,
+            wdt = 15 * std::sin(3.14159265f * (0.15f + 0.85f * t)) + 3;
       poly.push_back(128 + ca * r - sa * wdt);
       poly.push_back(128 + sa * r + ca * wdt);
     }
     for (int i = 20; i >= 0; --i) {
-      float t = i / 20.0f, r = 14 + 104 * t, wdt = 7 * std::sin(3.14159265f * (0.15f + 0.85f * t)) + 2;
+      float t = i / 20.0f, r = 14 + 104 * t,
+            wdt = 7 * std::sin(3.14159265f * (0.15f + 0.85f * t)) + 2;
       poly.push_back(128 + ca * r + sa * wdt);
       poly.push_back(128 + sa * r - ca * wdt);
     }
@@ -549,7 +586,8 @@ void MakeHub() {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       float d = std::hypot(x - 24.0f, y - 22.0f) / 36.0f;
-      img.At(x, y) = Mix(img.At(x, y), Mix(Hex(0xFFF0E0), Hex(0xA01818), std::min(1.0f, d)), cap.At(x, y));
+      img.At(x, y) =
+          Mix(img.At(x, y), Mix(Hex(0xFFF0E0), Hex(0xA01818), std::min(1.0f, d)), cap.At(x, y));
     }
   Mask bolt(64, 64);
   FillCircle(bolt, 32, 32, 5);
@@ -561,22 +599,27 @@ void MakeHub() {
 // ---- Scene 4 -----------------------------------------------------------------
 
 void MakeSynthwave() {
+  // Drawn at 1.25 times from y 30: the strips scroll over picture rows
+  // 144-222, so the ground there is dark and its grid dim, and white
+  // letters stand out on it.
   Image img(512, 256);
-  const float horizon = 150;
+  const float horizon = 132;
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 512; ++x) {
       Colour c;
-      if (y < horizon) c = Mix(Hex(0x0E0326), Hex(0xC02870), std::pow(y / horizon, 1.8f));
-      else c = Mix(Hex(0x1A0636), Hex(0x080112), (y - horizon) / (256 - horizon));
+      if (y < horizon)
+        c = Mix(Hex(0x0E0326), Hex(0xC02870), std::pow(y / horizon, 1.8f));
+      else
+        c = Mix(Hex(0x12042A), Hex(0x05010C), std::min(1.0f, (y - horizon) / 40.0f));
       img.At(x, y) = c;
     }
   AddStars(img, 90, 61, 100);
   // The sun, cut by widening gaps towards its bottom.
   Mask sun(512, 256);
-  FillCircle(sun, 256, 112, 66);
+  FillCircle(sun, 256, 96, 62);
   for (int i = 0; i < 6; ++i) {
     Mask gap(512, 256);
-    float gy = 112 + 8 + i * 9.0f;
+    float gy = 96 + 6 + i * 7.0f;
     FillRoundRect(gap, 150, gy, 362, gy + 1.5f + i * 0.9f, 0);
     Subtract(sun, gap);
   }
@@ -584,7 +627,7 @@ void MakeSynthwave() {
   FillRoundRect(below, 0, horizon, 512, 256, 0);
   Subtract(sun, below);
   AddLight(img, Blur(sun, 10), Hex(0xFF4080), 0.5f);
-  PaintGradient(img, sun, Hex(0xFFF060), Hex(0xFF3080), 46, 150);
+  PaintGradient(img, sun, Hex(0xFFF060), Hex(0xFF3080), 34, 132);
   // Mountains at the horizon.
   Mask hills(512, 256);
   std::vector<float> poly;
@@ -603,9 +646,10 @@ void MakeSynthwave() {
     float y = horizon + z;
     if (y < 256) FillRoundRect(grid, 0, y, 512, y + 0.6f + i * 0.08f, 0);
   }
-  for (int i = -16; i <= 16; ++i) FillCapsule(grid, 256 + i * 6.0f, horizon, 256 + i * 60.0f, 256, 0.6f);
-  AddLight(img, Blur(grid, 1.5f), Hex(0x40E0FF), 0.5f);
-  Paint(img, grid, Hex(0x60F0FF), 0.9f);
+  for (int i = -16; i <= 16; ++i)
+    FillCapsule(grid, 256 + i * 6.0f, horizon, 256 + i * 60.0f, 256, 0.6f);
+  AddLight(img, Blur(grid, 1.5f), Hex(0x40E0FF), 0.25f);
+  Paint(img, grid, Hex(0x3A90C0), 0.45f);
   SavePicture(21, img);
 }
 
@@ -672,21 +716,67 @@ void MakeSpinner() {
   }
 }
 
-void MakeBlurredWords() {
-  // Slots 30-34.
-  const char* words[5] = {"1 GHZ", "PRODUCTION", "VODKA", "BEER", "ORGOS"};
-  for (int i = 0; i < 5; ++i) {
+// Slots 30-34, tinted white and scrolled across the middle in nine strips
+// of their own speeds and sizes. Strips 1, 7 and 9 draw slot 30 at 1, 1.17
+// and 2 times its height from y 250, 270 and 210, so a phrase in its top 20
+// rows shows three times in three bands that never cross (210-250, 250-270,
+// 270-293): one big and fast, two small and slow. The other slots put their
+// shapes into rows that land beside those bands, so no word is written over
+// by another.
+void MakeStrips() {
+  {
     Mask m(256, 32);
-    DrawTextCentred(m, words[i], 128, 16, 3.0f);
-    Mask soft = Blur(Grow(m, 1.0f), 1.6f);
-    for (float& v : soft.v) v = std::min(1.0f, v * 1.3f);
-    SaveMask(30 + i, soft);
+    DrawTextCentred(m, "FEEL THE BEAT", 128, 10.0f, 2.75f);
+    SaveMask(30, Grow(m, 1.6f));
+  }
+  {
+    // Strips 2 (y 220) and 8 (y 250, 1.25 times): speed streaks in rows
+    // 23-28, under the big phrase and under the small one.
+    Mask m(256, 32);
+    const float lengths[] = {52, 20, 34, 12, 44, 16, 26};
+    float x = 4;
+    for (float len : lengths) {
+      FillCapsule(m, x, 26.0f, x + len, 26.0f, 3.2f);
+      x += len + 10;
+    }
+    SaveMask(31, m);
+  }
+  {
+    // Strip 3 (y 235): a row of diamonds in rows 4-16, between the big
+    // phrase's letters and the small phrase.
+    Mask m(256, 32);
+    // Spaced unevenly: a regular row would look the same a moment later.
+    for (float cx = 9; cx < 248; cx += 16 + 22 * Hash(static_cast<int>(cx), 0, 172)) {
+      FillPolygon(m, {cx, 4, cx + 7, 10, cx, 16, cx - 7, 10});
+    }
+    SaveMask(32, m);
+  }
+  {
+    // Strips 4 (y 260) and 5 (y 270): bars of a level meter standing on
+    // row 31, below every phrase.
+    Mask m(256, 32);
+    int i = 0;
+    for (float x = 2; x < 248; x += 9 + 10 * Hash(i, 1, 171), ++i) {
+      const float h = 5 + 7 * Hash(i, 0, 171);
+      FillRoundRect(m, x, 31 - h, x + 7, 31, 1);
+    }
+    SaveMask(33, m);
+  }
+  {
+    // Strip 6 (y 240, 1.17 times, the second fastest): chevrons in rows
+    // 0-8, under the big phrase's letters.
+    Mask m(256, 32);
+    int i = 0;
+    for (float x = 6; x < 236; x += 20 + 24 * Hash(i, 0, 173), ++i) {
+      FillPolygon(m, {x, 0, x + 9, 0, x + 16, 4, x + 9, 8, x, 8, x + 7, 4});
+    }
+    SaveMask(34, m);
   }
 }
 
 void MakeSupergirl() {
-  Mask hair(128, 128), face(128, 128), eyes(128, 128), pupils(128, 128), mouth(128, 128), cheeks(128, 128),
-      star(128, 128);
+  Mask hair(128, 128), face(128, 128), eyes(128, 128), pupils(128, 128), mouth(128, 128),
+      cheeks(128, 128), star(128, 128);
   FillCircle(hair, 64, 58, 46);
   FillRoundRect(hair, 20, 58, 108, 122, 18);
   FillEllipse(face, 64, 66, 34, 38);
@@ -731,39 +821,65 @@ void MakeSupergirl() {
 }
 
 void MakeTears() {
-  // Drops falling down three columns; each frame moves them a third of their
-  // spacing, so the frames loop.
-  const float spacing = 72;
+  // Drops of different sizes falling at scattered places (no columns); each
+  // frame moves every drop a third of its own fall, so the three frames loop
+  // and consecutive frames differ clearly.
+  const int drops = 24;
   for (int f = 0; f < 3; ++f) {
-    Mask drops(256, 256), shine(256, 256);
-    for (int col = 0; col < 5; ++col) {
-      float x = 30 + col * 49.0f;
-      float phase = Hash(col, 0, 91) * spacing;
-      for (int k = -1; k < 5; ++k) {
-        float y = std::fmod(phase + k * spacing + f * spacing / 3.0f, spacing * 4) - 10;
-        float r = 8 + 3 * Hash(col, k, 92);
-        FillCircle(drops, x, y + r, r);
-        FillPolygon(drops, {x - r * 0.92f, y + r * 0.7f, x, y - r * 1.6f, x + r * 0.92f, y + r * 0.7f});
+    Mask shapes(256, 256), shine(256, 256);
+    for (int d = 0; d < drops; ++d) {
+      float x = 14 + Hash(d, 0, 91) * 228;
+      float r = 8 + 9 * Hash(d, 1, 92);
+      float fall = 96 + 64 * Hash(d, 2, 93);  // the drop's loop length
+      float phase = Hash(d, 3, 94) * fall;
+      for (int k = -1; k <= 256 / 96 + 1; ++k) {
+        float y = std::fmod(phase + f * fall / 3.0f, fall) + k * fall - 20;
+        FillCircle(shapes, x, y + r, r);
+        FillPolygon(shapes,
+                    {x - r * 0.92f, y + r * 0.7f, x, y - r * 1.6f, x + r * 0.92f, y + r * 0.7f});
         FillCircle(shine, x - r * 0.35f, y + r * 0.7f, r * 0.25f);
       }
     }
     Image img(256, 256);
     for (int y = 0; y < 256; ++y)
-      for (int x = 0; x < 256; ++x) img.At(x, y) = Mix(Hex(0xA8E8FF), Hex(0x2070E0), y / 255.0f);
+      for (int x = 0; x < 256; ++x) img.At(x, y) = Mix(Hex(0xC8F4FF), Hex(0x3090FF), y / 255.0f);
+    Mask rim = Grow(shapes, 1.5f);
+    Subtract(rim, shapes);
     Paint(img, shine, kWhite);
-    Mask alpha = drops;
-    for (float& a : alpha.v) a *= 0.85f;
-    SavePicture(36 + f, img, alpha);  // slots 36-38
+    Mask alpha = shapes;
+    for (float& a : alpha.v) a *= 0.9f;
+    MaxInto(alpha, rim, 0.5f);
+    Image edged = img;
+    Paint(edged, rim, Hex(0x082050));
+    SavePicture(36 + f, edged, alpha);  // slots 36-38
   }
 }
 
+// A word on a badge: an opaque plate with a bright rim, so the growing
+// pictures read over the strips and the sky and fade in as a whole.
+void SaveBadge(int slot, int w, int h, const std::string& word, float scale, Colour plateTop,
+               Colour plateBottom, Colour rimColour, const TextStyle& style) {
+  Mask plate(w, h);
+  const float r = std::min(w, h) * 0.45f;
+  FillRoundRect(plate, 1, 1, w - 1.0f, h - 1.0f, r);
+  Mask inner(w, h);
+  FillRoundRect(inner, 3, 3, w - 3.0f, h - 3.0f, r - 2);
+  Image img(w, h);
+  PaintGradient(img, plate, rimColour, rimColour, 0, static_cast<float>(h));
+  PaintGradient(img, inner, plateTop, plateBottom, 0, static_cast<float>(h));
+  Layer l = StyledLine(w, h, word, scale, style);
+  for (size_t i = 0; i < img.px.size(); ++i)
+    img.px[i] = Mix(img.px[i], l.img.px[i], std::min(l.alpha.v[i], plate.v[i]));
+  SavePicture(slot, img, plate);
+}
+
 void MakeGrowingWords() {
-  Layer prizes = StyledLine(128, 32, "PRIZES", 3.3f, kGold);
-  SavePicture(39, prizes.img, prizes.alpha);
-  Layer q = StyledLine(64, 64, "?", 7.0f, TextStyle{Hex(0xFFFFFF), Hex(0x80FF90), Hex(0x003010), 2, Hex(0x40FF60), 4, 1.5f});
-  SavePicture(40, q.img, q.alpha);
-  Layer oblom = StyledLine(256, 32, "OBLOM!", 3.6f, TextStyle{Hex(0xFFE0E0), Hex(0xFF2020), Hex(0x200000), 1.5f, Hex(0xFF2020), 3, 1.2f});
-  SavePicture(41, oblom.img, oblom.alpha);
+  const TextStyle ink{Hex(0xFFFFFF), Hex(0xFFE070), Hex(0x200800), 1.2f, Hex(0x000000), 0, 0};
+  SaveBadge(39, 128, 32, "PRIZES", 2.9f, Hex(0xE04020), Hex(0x801040), Hex(0xFFD060), ink);
+  SaveBadge(40, 64, 64, "?", 6.5f, Hex(0x20C060), Hex(0x0A5030), Hex(0xC0FFC0),
+            TextStyle{Hex(0xFFFFFF), Hex(0xE0FFE0), Hex(0x002010), 1.5f, Hex(0x000000), 0, 0});
+  SaveBadge(41, 256, 32, "OBLOM!", 3.2f, Hex(0xD01030), Hex(0x600018), Hex(0xFFA0A0),
+            TextStyle{Hex(0xFFFFFF), Hex(0xFFD0D0), Hex(0x300000), 1.2f, Hex(0x000000), 0, 0});
 }
 
 void MakeWipeTiles() {
@@ -778,19 +894,36 @@ void MakeWipeTiles() {
 }
 
 void MakeCrawl() {
+  // Drawn twice its size and moving 4 pixels a tick (about 285 a second), so
+  // its letters are the font at two pixels a unit: 28 pixels tall on screen.
+  // An opaque band behind them, and colours that run from warm to cold along
+  // the message, so the crawl changes as it passes.
   const std::string message =
-      "WELCOME TO VEX BY VELMASTO * EVERY PICTURE, MODEL AND NOTE OF THIS SHOW WAS MADE BY OUR OWN "
-      "CODE * HELLO TO ALL PARTY PEOPLE * KEEP THE SCENE ALIVE!";
+      "VEX BY VELMASTO * ALL OUR OWN CODE * HELLO PARTY PEOPLE * KEEP THE SCENE ALIVE!";
+  const float scale = 2.0f;
   Mask text(1024, 16);
-  int x = (1024 - TextUnits(message)) / 2;
-  DrawTextPixels(text, message, std::max(0, x), 4);
-  Mask shadow(1024, 16);
-  for (int y = 1; y < 16; ++y)
-    for (int xx = 1; xx < 1024; ++xx) shadow.At(xx, y) = text.At(xx - 1, y - 1);
-  Image img(1024, 16, Hex(0x100020));
-  PaintGradient(img, text, Hex(0xFFFFFF), Hex(0xFFD060), 4, 11);
-  Mask alpha = text;
-  MaxInto(alpha, shadow, 0.8f);
+  const float width = TextUnits(message) * scale;
+  const float x0 = std::max(0.0f, (1024 - width) / 2);
+  DrawText(text, message, x0, 1, scale);
+  Mask band(1024, 16);
+  FillRoundRect(band, 0, 0, 1024, 16, 0);
+  Image img(1024, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      const float t = std::clamp((x - x0) / width, 0.0f, 1.0f);
+      const Colour warm = Mix(Hex(0xFFE040), Hex(0xFF4090), std::min(1.0f, t * 2));
+      const Colour ink = Mix(warm, Hex(0x40E8FF), std::max(0.0f, t * 2 - 1));
+      const Colour paper = Mix(Hex(0x12041E), Hex(0x2A0A40), y / 15.0f);
+      img.At(x, y) = Mix(paper, ink, text.At(x, y));
+    }
+  // The band fades in over its first and last 64 columns, so it does not
+  // start and end as a hard edge.
+  Mask alpha(1024, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      const float edge = std::min(1.0f, std::min(x, 1023 - x) / 64.0f);
+      alpha.At(x, y) = std::max(text.At(x, y), 0.85f * edge);
+    }
   SavePicture(48, img, alpha);
 }
 
@@ -798,8 +931,7 @@ void MakeCrawl() {
 
 void MakeCredits() {
   MakeCredit(49, 51, {"CODE", "PELKO"}, {2.0f, 5.0f}, {12, 42}, kGold);
-  MakeCredit(50, 52, {"A SHOW BY", "VELMASTO", "2026"}, {2.0f, 5.0f, 3.0f},
-             {20, 60, 100}, kIce);
+  MakeCredit(50, 52, {"A SHOW BY", "VELMASTO", "2026"}, {2.0f, 5.0f, 3.0f}, {20, 60, 100}, kIce);
   MakeCredit(53, -1, {"THE END"}, {2.6f}, {16}, kPlain);
 }
 
@@ -827,39 +959,78 @@ void MakeModelTextures() {
     }
   SaveModelTexture("pilltex.tga", pill);
 
-  // spirt: flames for the additive spirit.
-  Image fire(256, 256);
+  // spirt: the biplane's livery, drawn additively over the evening sky: dark
+  // enough (at most about 45 %) that plane and sky together stay below white.
+  Image livery(256, 256);
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) {
-      float n = Fbm(x / 30.0f, y / 18.0f, 5, 401);
-      float h = std::pow(n, 1.5f) * (1.2f - y / 300.0f);
-      fire.At(x, y) = Mix(Mix(Hex(0x100000), Hex(0xFF4010), std::min(1.0f, h * 2)), Hex(0xFFF0A0),
-                          std::max(0.0f, h * 2 - 1));
+      bool band = (x / 32 + y / 32) % 2 == 0;
+      Colour c = band ? Hex(0x701E10) : Hex(0x6A5A18);
+      if (y % 64 < 6) c = Hex(0x707070);  // light seams
+      float n = Fbm(x / 24.0f, y / 24.0f, 3, 401);
+      livery.At(x, y) = Mix(c, Hex(0x200808), 0.3f * n);
     }
-  SaveModelTexture("spirtex.jpg", fire);
+  SaveModelTexture("spirtex.jpg", livery);
 
-  // smile: a warm yellow with a soft shine.
-  Image smile(128, 128);
-  for (int y = 0; y < 128; ++y)
-    for (int x = 0; x < 128; ++x) {
-      float d = std::hypot(x - 44.0f, y - 40.0f) / 120.0f;
-      smile.At(x, y) = Mix(Hex(0xFFF6A0), Hex(0xE09010), std::min(1.0f, d));
+  // smile: two faces with their features painted in, a dark rim around each
+  // so they hold their shape against the background at 70 % opacity too.
+  for (int open = 0; open < 2; ++open) {
+    Image face(128, 128);
+    Mask disc(128, 128), rim(128, 128), eyes(128, 128), mouth(128, 128), shine(128, 128);
+    FillCircle(disc, 64, 64, 58);
+    FillCircle(rim, 64, 64, 64);
+    FillEllipse(eyes, 44, 52, 8, 12);
+    FillEllipse(eyes, 84, 52, 8, 12);
+    if (open) {
+      FillEllipse(mouth, 64, 90, 16, 18);
+    } else {
+      for (int i = 0; i <= 24; ++i) {
+        float t = (i - 12) / 12.0f;
+        FillCircle(mouth, 64 + t * 30, 86 + (1 - t * t) * 14, 5);
+      }
     }
-  SaveModelTexture("smiletex.tga", smile);
-  Image dark(64, 64, Hex(0x301008));
-  SaveModelTexture("smiledark.tga", dark);
+    FillEllipse(shine, 44, 32, 14, 8);
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 128; ++x) {
+        float d = std::hypot(x - 50.0f, y - 44.0f) / 110.0f;
+        face.At(x, y) =
+            Mix(Hex(0x180800), Mix(Hex(0xFFE040), Hex(0xE08000), std::min(1.0f, d)), disc.At(x, y));
+      }
+    Paint(face, eyes, Hex(0x201000));
+    Paint(face, mouth, Hex(0x201000));
+    if (open) {
+      Mask tongue(128, 128);
+      FillEllipse(tongue, 64, 98, 9, 7);
+      Paint(face, tongue, Hex(0xE03040));
+    }
+    AddLight(face, Blur(shine, 3), kWhite, 0.35f);
+    SaveModelTexture(open ? "smileopen.tga" : "smiletex.tga", face);
+  }
 
-  // demo: metal panels with lit seams for the structure, a bright core.
-  Image panel(256, 256);
-  for (int y = 0; y < 256; ++y)
-    for (int x = 0; x < 256; ++x) {
-      float n = Fbm(x / 20.0f, y / 20.0f, 3, 501);
-      Colour c = Mix(Hex(0x30384A), Hex(0x6A7488), n);
-      if (x % 64 < 2 || y % 64 < 2) c = Hex(0x70E0FF);
-      if ((x / 64 + y / 64) % 3 == 0 && x % 64 > 24 && x % 64 < 40 && y % 64 > 24 && y % 64 < 40) c = Hex(0xFFC060);
-      panel.At(x, y) = c;
-    }
-  SaveModelTexture("demotex.jpg", panel);
+  // demo: panels with lit seams, one colour scheme per tunnel section.
+  struct Scheme {
+    const char* name;
+    Colour dark, light, seam, lamp;
+  };
+  const Scheme schemes[] = {
+      {"demotex.jpg", Hex(0x30384A), Hex(0x6A7488), Hex(0x70E0FF), Hex(0xFFC060)},
+      {"demoamber.jpg", Hex(0x4A2A08), Hex(0xA06010), Hex(0xFFE070), Hex(0xFF4020)},
+      {"demoviolet.jpg", Hex(0x2A0A4A), Hex(0x6A2AA0), Hex(0xFF70E0), Hex(0x80FFFF)},
+      {"demobright.jpg", Hex(0x70A0B0), Hex(0xE0F0F8), Hex(0xFFFFFF), Hex(0xFF60A0)},
+  };
+  for (const Scheme& sc : schemes) {
+    Image panel(256, 256);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        float n = Fbm(x / 20.0f, y / 20.0f, 3, 501);
+        Colour c = Mix(sc.dark, sc.light, n);
+        if (x % 64 < 2 || y % 64 < 2) c = sc.seam;
+        if ((x / 64 + y / 64) % 3 == 0 && x % 64 > 24 && x % 64 < 40 && y % 64 > 24 && y % 64 < 40)
+          c = sc.lamp;
+        panel.At(x, y) = c;
+      }
+    SaveModelTexture(sc.name, panel);
+  }
   Image core(128, 128);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) {
@@ -886,7 +1057,9 @@ int main(int argc, char** argv) {
   }
   MakeLoading();
   // Scene 1 (oru and its shadow are drawn by scene 5, loaded here).
-  MakeCredit(1, 4, {"MUSIC: ORU"}, {3.0f}, {16}, kGold);
+  // Drawn at the screen's top edge: the words sit in the lower part of the
+  // picture, clear of that edge.
+  MakeCredit(1, 4, {"MUSIC: ORU"}, {2.6f}, {19}, kGold);
   MakeBakkii();
   MakeUpbeatFrame();
   MakeTitleSteps();
@@ -905,7 +1078,7 @@ int main(int argc, char** argv) {
   MakeSynthwave();
   MakeBottomBand();
   MakeSpinner();
-  MakeBlurredWords();
+  MakeStrips();
   MakeSupergirl();
   MakeTears();
   MakeGrowingWords();

@@ -1,8 +1,9 @@
 // The soundtrack in the built party.dat: extracted with the show's reader,
 // decoded with libmpg123 the way the show's audio layer does (gapless, so
-// byte 0 is the first sample), then measured: length, format, level, and
-// whether an independent onset detector (aubioonset) hears a hit on the
-// picture cues of every scene.
+// byte 0 is the first sample), then measured: length, format, level, the
+// loudness range of what is heard (ffmpeg's EBU R128 meter), the cost of the
+// part before playback starts, and whether an independent onset detector
+// (aubioonset) hears a hit on the picture cues of every scene.
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
@@ -23,6 +24,7 @@ namespace {
 const std::string kArchive = std::string(VEX_BINARY_DIR) + "/party.dat";
 
 struct Decoded {
+  std::vector<unsigned char> mp3;  // the member as stored
   long rate = 0;
   int channels = 0;
   int encoding = 0;
@@ -42,6 +44,7 @@ const Decoded& Soundtrack() {
   std::memcpy(name, kSoundtrackMember, sizeof name);
   unsigned size = ExtractFile(name, mp3, kStagingBufferSize);
   if (size == 0) return decoded;
+  decoded.mp3.assign(mp3, mp3 + size);
   mpg123_init();
   int err = 0;
   mpg123_handle* h = mpg123_new(nullptr, &err);
@@ -51,7 +54,8 @@ const Decoded& Soundtrack() {
   size_t got = 0;
   int r = mpg123_decode(h, mp3, size, out.data(), out.size(), &got);
   for (;;) {
-    if (r == MPG123_NEW_FORMAT) mpg123_getformat(h, &decoded.rate, &decoded.channels, &decoded.encoding);
+    if (r == MPG123_NEW_FORMAT)
+      mpg123_getformat(h, &decoded.rate, &decoded.channels, &decoded.encoding);
     const short* s = reinterpret_cast<const short*>(out.data());
     decoded.pcm.insert(decoded.pcm.end(), s, s + got / 2);
     if (r == MPG123_ERR || r == MPG123_NEED_MORE || r == MPG123_DONE) break;
@@ -61,14 +65,14 @@ const Decoded& Soundtrack() {
   return decoded;
 }
 
-TEST(ContentSoundtrack, DecodesToStereo44kPastTheEndOfTheShow) {
+TEST(ContentSoundtrack, DecodesToStereo44kEndingWithTheShow) {
   const Decoded& d = Soundtrack();
   EXPECT_EQ(d.rate, 44100);
   EXPECT_EQ(d.channels, 2);
   EXPECT_EQ(d.encoding, MPG123_ENC_SIGNED_16);
   long long bytes = static_cast<long long>(d.pcm.size()) * 2;
-  EXPECT_GE(bytes, kShowEndPos);
-  EXPECT_LE(bytes, kShowEndPos + 10LL * kBytesPerSecond) << "more than a few seconds of tail";
+  // The music ends with the show: no tail past it, nothing missing before it.
+  EXPECT_EQ(bytes, kShowEndPos);
 }
 
 double RmsDb(const std::vector<short>& pcm, size_t from, size_t to) {
@@ -118,8 +122,81 @@ void WriteWav(const std::string& path, const std::vector<short>& pcm) {
   std::fclose(f);
 }
 
+// The MPEG-1 layer III frames of an MP3 file: byte offset and bit rate of
+// each, in order, up to the first byte that is not a frame header.
+struct Mp3Frame {
+  size_t offset;
+  int kbps;
+};
+std::vector<Mp3Frame> WalkFrames(const std::vector<unsigned char>& mp3) {
+  static const int kKbps[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                112, 128, 160, 192, 224, 256, 320, 0};
+  std::vector<Mp3Frame> frames;
+  size_t at = 0;
+  while (at + 4 <= mp3.size() && mp3[at] == 0xFF && (mp3[at + 1] & 0xFE) == 0xFA) {
+    const int kbps = kKbps[mp3[at + 2] >> 4];
+    if (kbps == 0 || ((mp3[at + 2] >> 2) & 3) != 0) break;  // free format, or not 44.1 kHz
+    frames.push_back({at, kbps});
+    at += 144000 * kbps / 44100 + ((mp3[at + 2] >> 1) & 1);
+  }
+  return frames;
+}
+
+TEST(ContentSoundtrack, UnheardStartIsSilenceInTheSmallestFrames) {
+  const Decoded& d = Soundtrack();
+  ASSERT_FALSE(d.pcm.empty());
+  // Playback starts at kMusicStartPos: what comes before is digital silence
+  // (allow the last frame before it for the codec's overlap).
+  const size_t silentSamples = static_cast<size_t>(kMusicStartPos) / 2 - 2 * 1152;
+  size_t loud = 0;
+  for (size_t i = 0; i < silentSamples; ++i) loud += d.pcm[i] != 0;
+  EXPECT_EQ(loud, 0u) << "samples that are not silence before playback starts";
+  // And silence costs the format's smallest frames: every frame that only
+  // holds samples from before the start (after the info frame) is 32 kbit/s.
+  // Frame k (from 1, after the info frame) holds samples from (k - 1) x 1152
+  // minus the encoder's delay of 576 + 529.
+  const std::vector<Mp3Frame> frames = WalkFrames(d.mp3);
+  ASSERT_GT(frames.size(), 300u);
+  const size_t lastSilent = (silentSamples / 2 + 1105) / 1152;
+  ASSERT_LT(lastSilent, frames.size());
+  int bigger = 0;
+  for (size_t k = 1; k < lastSilent; ++k) bigger += frames[k].kbps != 32;
+  EXPECT_EQ(bigger, 0) << "of " << lastSilent - 1 << " silent frames";
+  std::printf("the unheard start: %zu bytes in %zu frames\n", frames[lastSilent].offset,
+              lastSilent);
+}
+
+// EBU R128 loudness range (LRA) of the heard part, from ffmpeg's meter.
+TEST(ContentSoundtrack, HeardPartHasALoudnessRangeOfSevenLu) {
+  if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ffmpeg not installed";
+  const Decoded& d = Soundtrack();
+  ASSERT_GE(d.pcm.size(), static_cast<size_t>(kShowEndPos) / 2);
+  const std::string wav = testing::TempDir() + "content_heard.wav";
+  const std::string report = testing::TempDir() + "content_ebur128.txt";
+  WriteWav(wav,
+           std::vector<short>(d.pcm.begin() + kMusicStartPos / 2, d.pcm.begin() + kShowEndPos / 2));
+  const std::string command =
+      "ffmpeg -hide_banner -nostats -i '" + wav + "' -af ebur128 -f null - 2> '" + report + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  double lra = -1, integrated = 0;
+  FILE* f = std::fopen(report.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {  // the summary comes last, so the last values win
+    std::sscanf(line, " LRA: %lf LU", &lra);
+    std::sscanf(line, " I: %lf LUFS", &integrated);
+  }
+  std::fclose(f);
+  std::remove(wav.c_str());
+  std::remove(report.c_str());
+  std::printf("heard part: %.1f LUFS, loudness range %.1f LU\n", integrated, lra);
+  EXPECT_GE(lra, 7.0) << "quiet verses and breakdowns against the drops";
+}
+
 TEST(ContentSoundtrack, OnsetDetectorHearsAHitOnTheCues) {
-  if (std::system("command -v aubioonset > /dev/null 2>&1") != 0) GTEST_SKIP() << "aubioonset not installed";
+  if (std::system("command -v aubioonset > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "aubioonset not installed";
   const Decoded& d = Soundtrack();
   ASSERT_FALSE(d.pcm.empty());
   std::string wav = testing::TempDir() + "content_soundtrack.wav";
@@ -128,7 +205,8 @@ TEST(ContentSoundtrack, OnsetDetectorHearsAHitOnTheCues) {
   // Spectral difference with a 128-frame hop: its reported times sit closest
   // to the attacks here; the default (hfc, hop 256) smears stabs that follow
   // a short silence up to 40 ms early.
-  std::string command = "aubioonset -O specdiff -H 128 -i '" + wav + "' > '" + onsets + "' 2>/dev/null";
+  std::string command =
+      "aubioonset -O specdiff -H 128 -i '" + wav + "' > '" + onsets + "' 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::vector<double> times;
   FILE* f = std::fopen(onsets.c_str(), "r");
@@ -140,8 +218,9 @@ TEST(ContentSoundtrack, OnsetDetectorHearsAHitOnTheCues) {
   std::remove(onsets.c_str());
 
   std::vector<int> cues;
-  for (const std::vector<int>& list : {cues::Scene1TitleCues(), cues::Scene1PhraseCues(), cues::Scene2BlinkCues(),
-                                      cues::Scene4BeatCues(), cues::Scene5Cues()})
+  for (const std::vector<int>& list :
+       {cues::Scene1TitleCues(), cues::Scene1PhraseCues(), cues::Scene2BlinkCues(),
+        cues::Scene4BeatCues(), cues::Scene5Cues()})
     cues.insert(cues.end(), list.begin(), list.end());
   int hit = 0;
   std::string missed;
