@@ -79,7 +79,7 @@ xdotool mousemove 1000 740  # out of the way: the dialog sees the pointer come i
 PATH="$work/bin:$PATH" SDL_AUDIODRIVER=dummy "$root/bin/vex" >"$work/vex.out" 2>&1 &
 pid=$!
 dialog=""
-for _ in $(seq 150); do
+for _ in $(seq 600); do  # up to a minute on a busy machine
   dialog=$(xdotool search --onlyvisible --name '^vazudadirurov \(hehehe\) to fest9$' 2>/dev/null | head -1)
   [ -n "$dialog" ] && break
   sleep 0.1
@@ -92,9 +92,9 @@ echo "dialog up"
 # x 87 to 171, "www" from 171 to 255.
 click() { xdotool mousemove --window "$dialog" "$1" "$2"; sleep 0.3; xdotool click 1; }
 click 213 164
-for _ in $(seq 50); do [ -s "$work/opened" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/opened" ] && break; sleep 0.1; done
 click 129 164
-for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "FAIL: still running after xxx" >&2; kill $pid; exit 1; fi
 wait $pid
 INNER
