@@ -7,9 +7,9 @@
 
 #include "archive/archive.h"
 #include "platform/bass.h"
+#include "platform/offscreen/offscreen.h"
 #include "scenes/scenes.h"
 #include "timeline/arena.h"
-#include "platform/offscreen/offscreen.h"
 #include "timeline/timeline.h"
 
 namespace {

@@ -31,6 +31,10 @@
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
   return "leak:libOSMesa.so\nleak:libLLVM\nleak:libgallium\n";
 }
+// Nor is their count printed: a program's one line of error stays one line.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
 #endif
 
 int offscreenWidth = 0;   // width of the current frame, 0 when none
@@ -41,7 +45,9 @@ int pictureHeight = 0;    // its height, 0 when none
 static OSMesaContext offscreenContext = nullptr;  // the one context, or null
 static std::vector<unsigned char> colorBuffer;    // the RGBA frame, top row first
 
-bool OffscreenOpen(int width, int height) { return OffscreenOpenFramed(width, height, width, height); }
+bool OffscreenOpen(int width, int height) {
+  return OffscreenOpenFramed(width, height, width, height);
+}
 
 bool OffscreenOpenFramed(int width, int height, int pictureW, int pictureH) {
   OffscreenClose();
@@ -59,7 +65,8 @@ bool OffscreenOpenFramed(int width, int height, int pictureW, int pictureH) {
   }
   colorBuffer.assign(static_cast<size_t>(width) * height * 4, 0);
   const size_t pictureAt = (static_cast<size_t>((height - pictureH) / 2) * width +
-                            static_cast<size_t>((width - pictureW) / 2)) * 4;
+                            static_cast<size_t>((width - pictureW) / 2)) *
+                           4;
   if (!OSMesaMakeCurrent(offscreenContext, colorBuffer.data() + pictureAt, GL_UNSIGNED_BYTE,
                          pictureW, pictureH)) {
     std::fprintf(stderr, "offscreen: OSMesa could not make the context current\n");
@@ -127,8 +134,8 @@ static void PutChunk(std::vector<unsigned char>& out, const char* type,
   size_t typeAt = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  PutBigEndian(out, static_cast<uint32_t>(crc32(0, out.data() + typeAt,
-                                                static_cast<uInt>(4 + data.size()))));
+  PutBigEndian(out, static_cast<uint32_t>(
+                        crc32(0, out.data() + typeAt, static_cast<uInt>(4 + data.size()))));
 }
 
 bool WritePng(const char* path, const unsigned char* rgba, int width, int height) {

@@ -89,7 +89,7 @@ void RemoveVideoFiles() {
   if (!outputPath.empty() && !outputComplete) unlink(outputPath.c_str());
 }
 
-volatile int ffmpegInput = -1;   // the pipe to that ffmpeg, -1 when none
+volatile int ffmpegInput = -1;  // the pipe to that ffmpeg, -1 when none
 
 // Its output is thrown away, so it is killed outright: on SIGTERM ffmpeg would
 // first wait for the rest of its input.
@@ -272,15 +272,18 @@ Options ParseOptions(int argc, char** argv) {
       o.crf = static_cast<int>(n);
     } else if (arg == "--preset") {
       if (!KnownPreset(value))
-        BadOption("unknown --preset \"%s\" (ultrafast, superfast, veryfast, faster, fast, "
-                  "medium, slow, slower or veryslow)",
-                  value);
+        BadOption(
+            "unknown --preset \"%s\" (ultrafast, superfast, veryfast, faster, fast, "
+            "medium, slow, slower or veryslow)",
+            value);
       o.preset = value;
     }
   }
   const bool still = !o.at.empty() || !o.outDir.empty();
-  if (still == !o.videoFile.empty()) BadOption("give either --at with --out, or --video (see --help)");
-  if (still && (o.at.empty() || o.outDir.empty())) BadOption("--at and --out go together (see --help)");
+  if (still == !o.videoFile.empty())
+    BadOption("give either --at with --out, or --video (see --help)");
+  if (still && (o.at.empty() || o.outDir.empty()))
+    BadOption("--at and --out go together (see --help)");
   if (still && (o.hasFrom || o.hasTo)) BadOption("--from and --to are for --video");
   if (!still && (o.width % 2 != 0 || o.height % 2 != 0))
     BadOption("a video's size must be even (%dx%d): H.264 halves the colour resolution", o.width,
@@ -405,6 +408,10 @@ pid_t StartFfmpeg(const std::vector<std::string>& args, int* input) {
   int ends[2] = {-1, -1};
   if (input != nullptr) {
     if (pipe2(ends, O_CLOEXEC) != 0) Fail("cannot make a pipe: %s", std::strerror(errno));
+    // A frame is over a megabyte: through the default 64 KB the two programs
+    // would take turns some twenty times a frame. The limit for a user is 1 MB
+    // unless raised; a smaller pipe still works.
+    fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
     posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
   }
   // This program ignores SIGPIPE (a dead ffmpeg is an error it reports); ffmpeg
@@ -472,7 +479,8 @@ void CatchStopSignals() {
 // dropped so that the clip's sound starts at its first frame's position.
 int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& sound) {
   const int first = o.hasFrom ? clock.FrameAt(ResolvePosition(o.from, "--from", sound)) : 0;
-  const int end = o.hasTo ? clock.FrameAt(ResolvePosition(o.to, "--to", sound)) : clock.FrameCount();
+  const int end =
+      o.hasTo ? clock.FrameAt(ResolvePosition(o.to, "--to", sound)) : clock.FrameCount();
   if (end <= first) BadOption("the clip has no frame (--to must come after --from)");
 
   outputPath = o.videoFile;
@@ -484,10 +492,30 @@ int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& soun
   FILE* soundFile = std::fopen(soundPath.c_str(), "wb");
   if (!soundFile) Fail("cannot write %s: %s", soundPath.c_str(), std::strerror(errno));
   int pipe = -1;
-  StartFfmpeg({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt",
-               "rgba", "-s", std::to_string(o.width) + "x" + std::to_string(o.height), "-r",
-               std::to_string(o.fps), "-i", "-", "-c:v", "libx264", "-preset", o.preset, "-crf",
-               std::to_string(o.crf), "-pix_fmt", "yuv420p", picturePath},
+  StartFfmpeg({"ffmpeg",
+               "-nostdin",
+               "-y",
+               "-loglevel",
+               "error",
+               "-f",
+               "rawvideo",
+               "-pix_fmt",
+               "rgba",
+               "-s",
+               std::to_string(o.width) + "x" + std::to_string(o.height),
+               "-r",
+               std::to_string(o.fps),
+               "-i",
+               "-",
+               "-c:v",
+               "libx264",
+               "-preset",
+               o.preset,
+               "-crf",
+               std::to_string(o.crf),
+               "-pix_fmt",
+               "yuv420p",
+               picturePath},
               &pipe);
 
   std::vector<unsigned char> pcm;
@@ -512,10 +540,36 @@ int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& soun
   if (!ok || !encoded) Fail("ffmpeg could not encode the frames");
   if (!soundWritten) Fail("cannot write %s", soundPath.c_str());
 
-  StartFfmpeg({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", picturePath, "-f", "s16le",
-               "-ar", std::to_string(sound.rate), "-ac", std::to_string(sound.channels), "-i",
-               soundPath, "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a",
-               "192k", "-movflags", "+faststart", "-f", "mp4", outputPath},
+  StartFfmpeg({"ffmpeg",
+               "-nostdin",
+               "-y",
+               "-loglevel",
+               "error",
+               "-i",
+               picturePath,
+               "-f",
+               "s16le",
+               "-ar",
+               std::to_string(sound.rate),
+               "-ac",
+               std::to_string(sound.channels),
+               "-i",
+               soundPath,
+               "-map",
+               "0:v",
+               "-map",
+               "1:a",
+               "-c:v",
+               "copy",
+               "-c:a",
+               "aac",
+               "-b:a",
+               "192k",
+               "-movflags",
+               "+faststart",
+               "-f",
+               "mp4",
+               outputPath},
               nullptr);
   if (!WaitForFfmpeg()) Fail("ffmpeg could not put the sound into %s", outputPath.c_str());
   outputComplete = 1;
