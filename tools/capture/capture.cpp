@@ -62,12 +62,12 @@ const char kUsage[] =
     "  --video FILE   the show with its soundtrack, H.264 and AAC, by ffmpeg\n"
     "  --from, --to   a clip: from the frame that reaches the first position up to\n"
     "                 the one before the frame that reaches the second\n"
-    "  --crf N        x264 quality, 0 (lossless) to 51 (default 23)\n"
-    "  --preset NAME  x264 preset, ultrafast to veryslow (default veryfast)\n"
+    "  --crf N        x264 quality, 0 (lossless) to 51 (default 26)\n"
+    "  --preset NAME  x264 preset, ultrafast to veryslow (default superfast)\n"
     "  --size WxH     other shapes than 4:3 get black bars around the picture\n"
     "  --stretch      stretch the picture over WxH instead\n";
 
-// A still of the whole show in 4:3, the screen shape the show is made for.
+// The shape of the screen the show is made for (its virtual screen is 640 x 480).
 constexpr int kShowAspectW = 4, kShowAspectH = 3;
 
 const char* const kPresets[] = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
@@ -159,8 +159,12 @@ struct Options {
   bool stretch = false;
   bool drawAll = false;
   int fps = 60;
-  int crf = 23;
-  std::string preset = "veryfast";
+  // The fastest x264 settings that keep the whole show within 80 MB (58 MB of
+  // picture): ultrafast needs 123 MB at CRF 26; veryfast at CRF 23 gives 54 MB
+  // a little cleaner but takes 19 s more CPU over the show, while rendering it
+  // takes about 1 CPU second per second of show.
+  int crf = 26;
+  std::string preset = "superfast";
 };
 
 bool ParseInt(const char* text, long long& value) {
