@@ -1,14 +1,14 @@
 # Packs the generated members into party.dat with datpack.
-#   cmake -DDATPACK=... -DOUT=... -DLISTS=a.list|b.list -DMP3=... -DSEED=... -DSOLID=ON|OFF -P pack_party.cmake
-# Each list file holds "member=path" lines in the order the show loads them;
-# the soundtrack goes last, as the show extracts it after everything else.
+#   cmake -DDATPACK=... -DOUT=... -DLISTS=a.list|b.list|... -DSEED=... -DSOLID=ON|OFF -P pack_party.cmake
+# Each list file holds "member=path" lines in the order the show loads them,
+# and the lists come in that order too: the soundtrack's list goes last, as
+# the show extracts it after everything else.
 set(members)
 string(REPLACE "|" ";" list_files "${LISTS}")
 foreach(list_file IN LISTS list_files)
   file(STRINGS ${list_file} lines)
   list(APPEND members ${lines})
 endforeach()
-list(APPEND members "xxx\\velmasto.mp3=${MP3}")
 set(options --seed ${SEED})
 if(SOLID)
   list(APPEND options --solid)

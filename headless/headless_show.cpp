@@ -10,6 +10,8 @@
 #include "platform/offscreen/offscreen.h"
 #include "scenes/scenes.h"
 #include "timeline/arena.h"
+#include "timeline/frame.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 namespace {
@@ -49,11 +51,7 @@ SoundFormat ProbeFormat(const unsigned char* data, unsigned int size) {
 
 SoundFormat StartShowHeadless() {
   SetupRenderState();
-  LoadScene1();
-  LoadScene2();
-  LoadScene3();
-  LoadScene4();
-  LoadScene5();
+  LoadScenes();
   const unsigned int size = OpenSoundtrack();
   SoundFormat format = ProbeFormat(musicBuffer, size);
   // The stream's own byte rate is the one its positions count in.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "platform/jpeg/jpeg.h"
 #include "timeline/arena.h"
 
 JPEG_CORE_PROPERTIES jpegProps;  // the one JPEG record (zero-initialised static storage)
@@ -40,11 +41,11 @@ static int TgaBytesPerPixel(int depth) {
   }
 }
 
-// The one size check of both readers: positive, within kMaxImagePixels, and
-// within what the arena has left for width * height pixel words.
+// The one size check of both readers: positive, and within what the arena has left
+// for width * height pixel words, which is where a picture is decoded to. (A TGA's
+// own pixel data is bounded by its member, and so by the staging buffer, before this.)
 static bool PictureFits(long long width, long long height) {
   if (width <= 0 || height <= 0) return Refuse("empty picture");
-  if (width * height > kMaxImagePixels) return Refuse("picture too large");
   if (width * height * 4 > ArenaBytesLeft()) return Refuse("picture does not fit the arena");
   return true;
 }
@@ -133,7 +134,9 @@ bool DecodeJpegImage(const unsigned char* data, unsigned int size, ImageData* im
   if (data == nullptr || size == 0) return Refuse("no JPEG data");
   jpegProps.JPGBytes = data;
   jpegProps.JPGSizeBytes = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  if (ijlRead(&jpegProps, IJL_JBUFF_READPARAMS) != IJL_OK) return Refuse("not a readable JPEG");
+  const int params = ijlRead(&jpegProps, IJL_JBUFF_READPARAMS);
+  if (params == IJL_ERR_COLOUR) return Refuse("unsupported colour space");
+  if (params != IJL_OK) return Refuse("not a readable JPEG");
   int width = jpegProps.JPGWidth;
   int height = jpegProps.JPGHeight;
   if (!PictureFits(width, height)) return false;

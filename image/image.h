@@ -18,8 +18,9 @@
 // first row of the file, for pictures of the show the bottom row.
 //
 // What it refuses, and how it fails: a member that is missing, shorter than
-// its header promises, of an unsupported depth, an unreadable JPEG, or a
-// picture larger than the staging buffer could have held is not decoded: the
+// its header promises, of an unsupported depth, an unreadable JPEG or one in a
+// colour space other than grey, YCbCr or RGB (CMYK), or a picture whose pixel
+// words do not fit what is left of the arena is not decoded: the
 // record is left untouched (callers start from an all-zero record, so they
 // see pixels == nullptr), a one-line warning naming the member goes to
 // standard error, and nothing outside the staging buffer, the member's bytes
@@ -31,7 +32,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/jpeg/jpeg.h"
+struct JPEG_CORE_PROPERTIES;  // platform/jpeg/jpeg.h, needed only by image.cpp
 
 // One decoded picture. Owned by the caller (a local, or a field of a model
 // material); only the pixel words live in the arena.
@@ -89,15 +90,10 @@ bool DecodeTgaImage(const unsigned char* data, unsigned int size, unsigned int r
 
 // DecodeJpegImage: decodes `size` bytes of JPEG through jpegProps into arena
 // pixel words, bottom row first, alpha 255. Returns false, leaving `image`
-// untouched, for an unreadable stream or a picture of more than
-// kMaxImagePixels pixels; a stream that fails halfway has already taken its
-// pixel words from the arena (they stay unused).
+// untouched, for an unreadable stream or an unsupported colour space; a stream
+// that fails halfway has already taken its pixel words from the arena (they stay
+// unused).
 //
 // Both cores also refuse a picture whose pixel words would not fit in what
 // is left of the arena, and set imageError whenever they refuse.
 bool DecodeJpegImage(const unsigned char* data, unsigned int size, ImageData* image);
-
-// The largest picture either reader accepts, in pixels. A TGA of this size
-// at 8 bits already fills the staging buffer; the limit keeps a JPEG header
-// from claiming more arena than the whole show uses.
-constexpr int kMaxImagePixels = 3000000;

@@ -15,12 +15,14 @@
 // keys around it and allocates nothing.
 //
 // What it refuses, quietly (loaders report nothing): a read that would leave the
-// file image or the current chunk ends the walk; a chunk whose length cannot hold
-// its own header ends its level; nesting deeper than kMaxChunkDepth is skipped.
+// file image ends the walk; a read past the end of its own chunk reads on into what
+// follows, and the walk goes on at the chunk's end; a chunk whose length cannot
+// hold its own header ends its level; nesting deeper than kMaxChunkDepth is skipped.
 // Capacities (kMaxMeshes, kMaxCameras, kMaxLights, kMaxMaterials) and name fields
 // are never overrun: records beyond them are ignored and names are cut to fit.
-// Face indices beyond a mesh's vertex count are turned into degenerate faces, so
-// nothing is ever drawn from outside the vertex arrays. A singular mesh matrix is
+// Face indices beyond a mesh's vertex count are turned into degenerate faces, and a
+// mesh without points is not drawn, so nothing is ever drawn from outside the
+// vertex arrays. A singular mesh matrix is
 // replaced by the identity, so no NaN reaches GL.
 //
 // What the show's models rely on, kept as it is: the kind of a named object
@@ -163,7 +165,9 @@ constexpr int kMaxChunkDepth = 64;   // deeper nesting is skipped (real files us
 // Extracts the archive member `name` (folded to lower case in place by the lookup)
 // into the staging buffer and reads it into `model`, which must be all zero before
 // its first load. An absent member leaves the model empty. Nothing is reported.
-void Load3dsFile(char* name, ModelData* model);
+// It carries its plain (unmangled) name so that a program can export it under that
+// name, like LoadImageFile.
+extern "C" void Load3dsFile(char* name, ModelData* model);
 
 // The part of Load3dsFile after the extraction: reads the 3DS image of `size` bytes
 // at `data` into `model`. Nothing in the model points into `data` afterwards.

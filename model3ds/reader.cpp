@@ -3,9 +3,12 @@
 // without one is a container the walk descends into; any other id is skipped by its
 // length.
 //
-// Every length, count and offset from the file is checked against the current
-// chunk's end and the image's end before it is used (Fits). A read that does not fit
-// ends the whole walk quietly: what was read before it stays in the model.
+// Every length, count and offset from the file is checked against the image's end
+// before it is used (Fits). A read that would leave the image ends the whole walk
+// quietly: what was read before it stays in the model. A read that runs past the end
+// of its own chunk but not past the image reads on into what follows, and the walk
+// then goes on at the chunk's end, as it does after every chunk: a chunk whose
+// length is a little short costs its own data, not the rest of the file.
 #include "model3ds/reader.h"
 
 #include <cstdint>
@@ -51,15 +54,11 @@ void ChunkReaderInit(const unsigned char* data, int size) {
   readerStopped = false;
 }
 
-// The one bounds check of the reader: n more bytes lie inside both the chunk that
-// ends at `end` and the image.
-static bool Fits(long long n, int end) {
-  const long long limit = end < readerSize ? end : readerSize;
-  return n >= 0 && readerPos + n <= limit;
-}
+// The one bounds check of the reader: n more bytes lie inside the image.
+static bool Fits(long long n) { return n >= 0 && readerPos + n <= readerSize; }
 
 bool ReadBytes(void* dst, int n) {
-  if (!Fits(n, readerSize)) {
+  if (!Fits(n)) {
     std::memset(dst, 0, n > 0 ? n : 0);
     readerStopped = true;
     return false;
@@ -80,15 +79,6 @@ void SeekReader(int value, int mode) { readerPos = mode == 0 ? value : readerPos
 int ReaderPos() { return readerPos; }
 
 bool ReaderAtEnd() { return readerStopped || readerSize < readerPos; }
-
-// Reads a chunk's fixed-size data, or stops the walk when the chunk is too short.
-static bool ReadChunkData(void* dst, int n, int end) {
-  if (!Fits(n, end)) {
-    readerStopped = true;
-    return false;
-  }
-  return ReadBytes(dst, n);
-}
 
 static uint16_t ReadU16() {
   unsigned char b[2];
@@ -130,10 +120,10 @@ static T* AllocRecords(long long count) {
 // ---------------------------------------------------------------------------
 // Names
 
-bool ReadName(int end) {
+bool ReadName() {
   int length = 0;
   for (;;) {
-    if (!Fits(1, end)) {
+    if (!Fits(1)) {
       nameBuffer[length] = 0;
       readerStopped = true;
       return false;
@@ -229,44 +219,44 @@ static int ValueCount(int kind) {
   }
 }
 
-static bool ReadKey(TrackKey* key, int valueCount, int end) {
+static bool ReadKey(TrackKey* key, int valueCount) {
   unsigned char header[6];  // frame (32 bits, upper half dropped), spline flags
-  if (!ReadChunkData(header, sizeof header, end)) return false;
+  if (!ReadBytes(header, sizeof header)) return false;
   key->frame = header[0] | header[1] << 8;
   const unsigned flags = header[4] | header[5] << 8;
   float* params[5] = {&key->tension, &key->continuity, &key->bias, &key->easeTo, &key->easeFrom};
   for (int bit = 0; bit < 16; bit++) {
     if (!(flags & (1u << bit))) continue;
     float p;
-    if (!ReadChunkData(&p, 4, end)) return false;
+    if (!ReadBytes(&p, 4)) return false;
     if (bit < 5) *params[bit] = p;  // higher bits have no parameter: read past
   }
   float values[4];
-  if (!ReadChunkData(values, valueCount * 4, end)) return false;
+  if (!ReadBytes(values, valueCount * 4)) return false;
   const int first = valueCount == 3 ? 1 : 0;
   std::memcpy(key->value + first, values, valueCount * 4);
   return true;
 }
 
 // Reads one track chunk's body into new keys (trackKeys, trackKeyCount) and
-// prepares them. False, with the walk stopped, when the chunk cannot hold them.
-static bool ReadTrack(int end) {
+// prepares them. False, with the walk stopped, when the image cannot hold them.
+static bool ReadTrack() {
   trackKeys = nullptr;
   trackKeyCount = 0;
   unsigned char header[14];  // flags word, 8 further bytes, 32-bit key count
-  if (!ReadChunkData(header, sizeof header, end)) return false;
+  if (!ReadBytes(header, sizeof header)) return false;
   const int n = header[10] | header[11] << 8;
   const int valueCount = ValueCount(trackKind);
   // The smallest a key can be; checked before allocating so that a count that
-  // the chunk cannot hold takes no memory.
-  if (!Fits(static_cast<long long>(n) * (6 + 4 * valueCount), end)) {
+  // the image cannot hold takes no memory.
+  if (!Fits(static_cast<long long>(n) * (6 + 4 * valueCount))) {
     readerStopped = true;
     return false;
   }
   TrackKey* keys = AllocRecords<TrackKey>(n);
   if (valueCount > 0) {
     for (int i = 0; i < n; i++)
-      if (!ReadKey(&keys[i], valueCount, end)) return false;
+      if (!ReadKey(&keys[i], valueCount)) return false;
     if (trackKind == 4) {
       PrepareRotationTrack(keys, n);
       PrepareRotationControls(keys, n);
@@ -282,17 +272,18 @@ static bool ReadTrack(int end) {
 static Track TrackJustRead() { return Track{trackKeys, trackKeyCount}; }
 
 // ---------------------------------------------------------------------------
-// Chunk handlers. Each gets the end offset of its chunk.
+// Chunk handlers. Each gets the end offset of its chunk; only those that walk the
+// chunk's body need it, since reads are bounded by the image alone.
 
-static void OnColor24(int end) {
+static void OnColor24(int) {
   unsigned char rgb[3];
-  if (!ReadChunkData(rgb, 3, end) || curMaterial == nullptr) return;
+  if (!ReadBytes(rgb, 3) || curMaterial == nullptr) return;
   for (int i = 0; i < 3; i++) curMaterial->colour[i] = rgb[i] * 0.00390625f;
   curMaterial->colour[3] = 1.0f;
 }
 
 static void OnNamedObject(int end) {
-  if (!ReadName(end)) return;
+  if (!ReadName()) return;
   switch (ClassifyObjectName()) {
     case 0:
       curCamera = nullptr;
@@ -326,18 +317,18 @@ static void OnNamedObject(int end) {
 }
 
 // A 16-bit element count at the start of a chunk's data; false (walk stopped) when
-// the chunk is too short to hold it.
-static bool ReadCount(int end, int* n) {
+// the image ends first.
+static bool ReadCount(int* n) {
   unsigned char count[2];
-  if (!ReadChunkData(count, 2, end)) return false;
+  if (!ReadBytes(count, 2)) return false;
   *n = count[0] | count[1] << 8;
   return true;
 }
 
-static void OnPointArray(int end) {
+static void OnPointArray(int) {
   int n;
-  if (!ReadCount(end, &n)) return;
-  if (!Fits(n * 12LL, end)) {
+  if (!ReadCount(&n)) return;
+  if (!Fits(n * 12LL)) {
     readerStopped = true;
     return;
   }
@@ -351,8 +342,8 @@ static void OnPointArray(int end) {
 
 static void OnFaceArray(int end) {
   int n;
-  if (!ReadCount(end, &n)) return;
-  if (!Fits(n * 8LL, end)) {
+  if (!ReadCount(&n)) return;
+  if (!Fits(n * 8LL)) {
     readerStopped = true;
     return;
   }
@@ -375,12 +366,12 @@ static void OnFaceArray(int end) {
   WalkChunks(end);
 }
 
-static void OnMeshMatGroup(int end) {
-  if (!ReadName(end)) return;
+static void OnMeshMatGroup(int) {
+  if (!ReadName()) return;
   const int m = FindMaterial();
   if (m < 0) return;
   int n;
-  if (!ReadCount(end, &n) || curMesh == nullptr) return;
+  if (!ReadCount(&n) || curMesh == nullptr) return;
   MaterialData* material = curModel->materials[m];
   const bool hasTable = (curMesh->flags & kPerFaceMaterials) != 0;
   if (n == curMesh->faceCount && !hasTable) {
@@ -394,7 +385,7 @@ static void OnMeshMatGroup(int end) {
     curMesh->faceMaterials = AllocRecords<MaterialData*>(curMesh->faceCount);
     curMesh->flags |= kPerFaceMaterials;
   }
-  if (!Fits(n * 2LL, end)) {
+  if (!Fits(n * 2LL)) {
     readerStopped = true;
     return;
   }
@@ -405,12 +396,13 @@ static void OnMeshMatGroup(int end) {
 }
 
 // The chunk's own count is not used: the array is sized and read by the point
-// array's vertex count, and what the chunk does not hold stays zero.
-static void OnTexVerts(int end) {
+// array's vertex count (reading on past the chunk like any read), and what the
+// image does not hold stays zero.
+static void OnTexVerts(int) {
   int fileCount;
-  if (!ReadCount(end, &fileCount) || curMesh == nullptr) return;
+  if (!ReadCount(&fileCount) || curMesh == nullptr) return;
   int n = curMesh->vertexCount;
-  const int room = (end < readerSize ? end : readerSize) - readerPos;
+  const int room = readerSize - readerPos;
   if (n > room / 8) n = room / 8;
   // A second chunk overwrites the first one's array (sized for the same vertex
   // count), so that repeated chunks cannot claim the arena over and over.
@@ -421,9 +413,9 @@ static void OnTexVerts(int end) {
 
 static void OnSmoothGroup(int) {}
 
-static void OnMeshMatrix(int end) {
+static void OnMeshMatrix(int) {
   float axes[12];  // X axis, Y axis, Z axis, origin
-  if (!ReadChunkData(axes, sizeof axes, end) || curMesh == nullptr) return;
+  if (!ReadBytes(axes, sizeof axes) || curMesh == nullptr) return;
   float* m = curMesh->invMeshMatrix;
   std::memset(m, 0, 16 * sizeof(float));
   for (int col = 0; col < 4; col++)
@@ -434,22 +426,22 @@ static void OnMeshMatrix(int end) {
 
 static void OnDirectLight(int end) {
   float position[3];
-  if (!ReadChunkData(position, sizeof position, end)) return;
+  if (!ReadBytes(position, sizeof position)) return;
   if (curLight != nullptr) std::memcpy(curLight->position, position, sizeof position);
   WalkChunks(end);
 }
 
 // Hotspot then falloff land in the one angle field: the falloff is kept.
-static void OnSpotlight(int end) {
+static void OnSpotlight(int) {
   float data[5];  // target x, y, z, hotspot, falloff
-  if (!ReadChunkData(data, sizeof data, end) || curLight == nullptr) return;
+  if (!ReadBytes(data, sizeof data) || curLight == nullptr) return;
   std::memcpy(curLight->target, data, 3 * sizeof(float));
   curLight->spotAngle = data[4];
 }
 
-static void OnCamera(int end) {
+static void OnCamera(int) {
   float data[8];  // position, target, roll (degrees), lens
-  if (!ReadChunkData(data, sizeof data, end) || curCamera == nullptr) return;
+  if (!ReadBytes(data, sizeof data) || curCamera == nullptr) return;
   std::memcpy(curCamera->position, data, 3 * sizeof(float));
   std::memcpy(curCamera->target, data + 3, 3 * sizeof(float));
   curCamera->roll = data[6];
@@ -457,8 +449,8 @@ static void OnCamera(int end) {
   curCamera->lens = data[7];
 }
 
-static void OnMatName(int end) {
-  if (!ReadName(end)) return;
+static void OnMatName(int) {
+  if (!ReadName()) return;
   curMaterial = nullptr;
   if (curModel->materialCount >= kMaxMaterials) return;
   curMaterial = AllocRecords<MaterialData>(1);
@@ -466,22 +458,22 @@ static void OnMatName(int end) {
   CopyName(curMaterial->name, kMaterialNameSize);
 }
 
-static void OnMatMapName(int end) {
-  if (!ReadName(end) || curMaterial == nullptr) return;
+static void OnMatMapName(int) {
+  if (!ReadName() || curMaterial == nullptr) return;
   std::memset(curMaterial->mapName, 0, kMaterialNameSize);
   CopyName(curMaterial->mapName, kMaterialNameSize);
 }
 
-static void OnKfSegment(int end) {
+static void OnKfSegment(int) {
   int32_t segment[2];  // first and last frame
-  if (!ReadChunkData(segment, sizeof segment, end)) return;
+  if (!ReadBytes(segment, sizeof segment)) return;
   curModel->kfStart = segment[0];
   curModel->kfEnd = segment[1];
 }
 
-static void OnNodeId(int end) {
+static void OnNodeId(int) {
   unsigned char id[2];
-  if (ReadChunkData(id, 2, end)) curNodeId = id[0] | id[1] << 8;
+  if (ReadBytes(id, 2)) curNodeId = id[0] | id[1] << 8;
 }
 
 // Camera and target node tags attach their tracks to the camera current when the
@@ -518,12 +510,12 @@ static void OnTargetNodeTag(int end) {
   trackKind = 1;
 }
 
-static void OnNodeHeader(int end) {
-  if (!ReadName(end)) return;
+static void OnNodeHeader(int) {
+  if (!ReadName()) return;
   const int node = FindNode();
   if (node < 0) return;
   unsigned char data[6];  // two flag words (ignored), parent id
-  if (!ReadChunkData(data, sizeof data, end)) return;
+  if (!ReadBytes(data, sizeof data)) return;
   const int parent = static_cast<int>(0xFFFF0000u | data[4] | data[5] << 8);
   const int index = node & 0xFFFF;
   if (node & kNodeMesh) {
@@ -546,18 +538,18 @@ static void OnNodeHeader(int end) {
   }
 }
 
-static void OnPivot(int end) {
+static void OnPivot(int) {
   float pivot[3];
-  if (ReadChunkData(pivot, sizeof pivot, end) && curMesh != nullptr)
+  if (ReadBytes(pivot, sizeof pivot) && curMesh != nullptr)
     std::memcpy(curMesh->pivot, pivot, sizeof pivot);
 }
 
 // A target track belongs to a camera or light set. A mesh set has no target slot:
 // a target tag whose header names a mesh gives that mesh a position track.
-static void OnPosTrack(int end) {
+static void OnPosTrack(int) {
   const int kind = trackKind;
   trackKind = 1;
-  if (!ReadTrack(end)) return;
+  if (!ReadTrack()) return;
   BindTagCamera();
   const bool target = kind == 2;
   if (curMeshTracks) curMeshTracks->position = TrackJustRead();
@@ -568,19 +560,19 @@ static void OnPosTrack(int end) {
 }
 
 // Rotation and scale exist for meshes only; in other sets they are read and dropped.
-static void OnRotTrack(int end) {
+static void OnRotTrack(int) {
   trackKind = 4;
-  if (ReadTrack(end) && curMeshTracks) curMeshTracks->rotation = TrackJustRead();
+  if (ReadTrack() && curMeshTracks) curMeshTracks->rotation = TrackJustRead();
 }
 
-static void OnScaleTrack(int end) {
+static void OnScaleTrack(int) {
   trackKind = 1;
-  if (ReadTrack(end) && curMeshTracks) curMeshTracks->scale = TrackJustRead();
+  if (ReadTrack() && curMeshTracks) curMeshTracks->scale = TrackJustRead();
 }
 
-static void OnRollTrack(int end) {
+static void OnRollTrack(int) {
   trackKind = 3;
-  if (!ReadTrack(end) || curCamera == nullptr) return;
+  if (!ReadTrack() || curCamera == nullptr) return;
   if (curCamera == tagCamera) BindTagCamera();
   if (curCamera->tracks != nullptr) curCamera->tracks->roll = TrackJustRead();
 }

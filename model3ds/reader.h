@@ -10,7 +10,7 @@ constexpr int kNameBufferSize = 256;  // nameBuffer: 255 characters and the term
 extern const unsigned char* readerData;   // start of the file image (the staging buffer)
 extern int readerPos;                     // offset of the next byte to read
 extern int readerSize;                    // bytes in the file image
-extern bool readerStopped;                // a read ran past its chunk or the image: the walk ends
+extern bool readerStopped;                // a read ran past the image: the walk ends
 extern char nameBuffer[kNameBufferSize];  // the last name read by ReadName, zero-terminated
 extern ModelData* curModel;               // the model being filled
 extern MeshData* curMesh;                 // the record most recently created or found of each kind
@@ -39,9 +39,10 @@ void WalkChunks(int end);
 // Row of `id` in the chunk table, or -1.
 int FindChunkHandler(unsigned short id);
 
-// Name routines, all on nameBuffer. ReadName reads one zero-terminated name, not
-// past `end`; a name without a terminator there stops the walk and returns false.
-bool ReadName(int end);
+// Name routines, all on nameBuffer. ReadName reads one zero-terminated name, past its
+// chunk's end if need be; a name without a terminator before the image's end stops
+// the walk and returns false.
+bool ReadName();
 int ClassifyObjectName();  // 0 camera, 1 light, 2 mesh
 int FindMaterial();        // first material whose own name is a prefix of nameBuffer, or -1
 int FindMesh();

@@ -48,8 +48,11 @@ void DrawMeshes() {
     glMultMatrixf(mesh->transform);
     mesh->flags &= kPerFaceMaterials;
     BindMeshTexture(mesh);
-    // A mesh without points or faces has nothing to draw (and no arrays to point at).
-    if (mesh->vertices != nullptr && mesh->faces != nullptr && mesh->faceCount > 0) {
+    // A mesh without points or faces has nothing to draw. A point array of zero points
+    // still leaves `vertices` set (to an empty block), so the count decides: faces
+    // would otherwise draw vertex 0 from outside it.
+    if (mesh->vertices != nullptr && mesh->vertexCount > 0 && mesh->faces != nullptr &&
+        mesh->faceCount > 0) {
       glEnableClientState(GL_VERTEX_ARRAY);
       glVertexPointer(3, GL_FLOAT, 0, mesh->vertices);
       if (mesh->texCoords) {

@@ -256,9 +256,14 @@ bool BASS_StreamPlay(HSTREAM handle, bool flush, unsigned int /*flags*/) {
     SDL_AudioSpec have;
     s->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts if need be
   }
-  std::lock_guard<std::mutex> hold(s->clockLock);
-  s->silent = s->device == 0;
-  s->playing = true;
+  {
+    std::lock_guard<std::mutex> hold(s->clockLock);
+    s->silent = s->device == 0;
+    s->playing = true;
+  }
+  // Outside the clock lock: the device's callback takes that lock while SDL holds its
+  // own device lock, so calling into SDL with it held would take the two in the
+  // opposite order.
   if (s->device) SDL_PauseAudioDevice(s->device, 0);
   return true;
 }

@@ -18,7 +18,10 @@
 // thread's. The device's own thread decodes while it plays.
 #pragma once
 
-#include "platform/win.h"
+// The window handle is only passed through; the window layer (platform/win.h) stays
+// out of every file that plays sound.
+struct PlatformWindow;
+using HWND = PlatformWindow*;
 
 using HSTREAM = unsigned int;
 

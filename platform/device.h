@@ -51,12 +51,17 @@ struct PlatformDevice {
   bool (*MakeCurrent)(PlatformWindow* window, HGLRC context);  // both null: release
   bool (*DeleteGlContext)(HGLRC context);
   void (*Swap)(PlatformWindow* window);
+  // Buffer swaps of the current context wait for this many display refreshes (0: none;
+  // -1: adaptive, a late frame is shown at once). False when the driver refuses it.
+  bool (*SetSwapInterval)(int interval);
 
   // Fullscreen mode of this size and depth (0: any depth); false when the display
   // does not offer it. RestoreDisplayMode goes back to the desktop's mode.
   bool (*SetDisplayMode)(int width, int height, int bits);
   void (*RestoreDisplayMode)();
   void (*ShowCursor)(bool show);
+  // The screen's place and size in pixels, for centring boxes on it.
+  void (*ScreenBounds)(int* x, int* y, int* width, int* height);
 
   // A modal box; returns IDOK, IDYES or IDNO.
   int (*MessageBox)(const char* text, const char* caption, UINT type);

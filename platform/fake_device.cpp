@@ -1,8 +1,8 @@
 #include "platform/fake_device.h"
 
-FakeScript fake;
+#include "platform/win.h"
 
-void ResetWindowServices();  // win.cpp
+FakeScript fake;
 
 namespace {
 
@@ -19,6 +19,7 @@ bool OpenDialogWindow(PlatformWindow* window) {
   Note(std::string("OpenDialogWindow:") + window->title);
   window->native = &nativeCount;
   fake.lastDialog = window;
+  fake.dialogPlaces.push_back({window->x, window->y, window->width, window->height});
   return true;
 }
 
@@ -55,6 +56,11 @@ void Swap(PlatformWindow*) {
   Note("Swap");
   ++fake.swaps;
 }
+bool SetSwapInterval(int interval) {
+  if (Refuses(("SwapInterval:" + std::to_string(interval)).c_str())) return false;
+  fake.swapInterval = interval;
+  return true;
+}
 
 bool SetDisplayMode(int width, int height, int bits) {
   Note("SetDisplayMode:" + std::to_string(width) + "x" + std::to_string(height) + "x" +
@@ -69,6 +75,9 @@ void RestoreDisplayMode() {
 void ShowCursor(bool show) {
   Note(show ? "ShowCursor:1" : "ShowCursor:0");
   fake.cursorShown = show;
+}
+void ScreenBounds(int* x, int* y, int* width, int* height) {
+  *x = fake.screen.x, *y = fake.screen.y, *width = fake.screen.width, *height = fake.screen.height;
 }
 
 int MessageBox(const char* text, const char* caption, UINT type) {
@@ -103,8 +112,8 @@ void Shutdown() { Note("Shutdown"); }
 const PlatformDevice fakeDevice = {
     Refuses,       OpenDialogWindow, OpenGlWindow,       CloseWindow, ShowWindow,
     RaiseWindow,   Paint,            CreateGlContext,    MakeCurrent, DeleteGlContext,
-    Swap,          SetDisplayMode,   RestoreDisplayMode, ShowCursor,  MessageBox,
-    OpenUrl,       Pump,             Shutdown,
+    Swap,          SetSwapInterval,  SetDisplayMode,     RestoreDisplayMode, ShowCursor,
+    ScreenBounds,  MessageBox,       OpenUrl,            Pump,        Shutdown,
 };
 // clang-format on
 

@@ -10,8 +10,9 @@
 //   - answers message boxes: fake.boxAnswers in order (IDOK, or IDYES for a question,
 //     once they run out);
 //   - reads what happened: fake.calls lists every failable call and every device
-//     action in order ("RegisterClassA", "Swap", "MessageBox:Window Creation Error.");
-//     fake.boxes the boxes with their captions and types.
+//     action in order ("RegisterClassA", "Swap", "MessageBox:Window Creation Error.",
+//     "SwapInterval:-1"); fake.boxes the boxes with their captions and types;
+//     fake.dialogPlaces where each dialog or box window was opened on fake.screen.
 #pragma once
 
 #include <deque>
@@ -28,6 +29,10 @@ struct FakeBox {
   UINT type;
 };
 
+struct FakeRect {
+  int x, y, width, height;  // pixels
+};
+
 struct FakeScript {
   std::string failCall;            // the one call that fails; empty: none
   std::vector<std::string> calls;  // failable calls and device actions, in order
@@ -39,7 +44,10 @@ struct FakeScript {
   int pumps = 0;                   // pumps so far
   int swaps = 0;                   // buffer swaps so far
   bool cursorShown = true;
-  bool displayModeChanged = false;  // a fullscreen mode is set and not restored
+  bool displayModeChanged = false;       // a fullscreen mode is set and not restored
+  int swapInterval = 0;                  // the last swap interval the device accepted
+  FakeRect screen = {0, 0, 1024, 768};   // what ScreenBounds answers
+  std::vector<FakeRect> dialogPlaces;    // each dialog or box window as it was opened
 };
 
 extern FakeScript fake;

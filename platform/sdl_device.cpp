@@ -273,10 +273,10 @@ HGLRC CreateGlContext(PlatformWindow* window) {
 
 bool MakeCurrent(PlatformWindow* window, HGLRC context) {
   if (!context) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
-  if (SDL_GL_MakeCurrent(NativeOf(window), static_cast<SDL_GLContext>(context)) != 0) return false;
-  SDL_GL_SetSwapInterval(1);  // vsync where the driver offers it; without, swaps run free
-  return true;
+  return SDL_GL_MakeCurrent(NativeOf(window), static_cast<SDL_GLContext>(context)) == 0;
 }
+
+bool SetSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
 bool DeleteGlContext(HGLRC context) {
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
@@ -317,6 +317,13 @@ void RestoreDisplayMode() {
 
 void ShowNativeCursor(bool show) {
   if (videoReady) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// The first display as it is now (a fullscreen mode of the show included).
+void ScreenBounds(int* x, int* y, int* width, int* height) {
+  SDL_Rect bounds = {0, 0, 640, 480};
+  if (EnsureVideo()) SDL_GetDisplayBounds(0, &bounds);
+  *x = bounds.x, *y = bounds.y, *width = bounds.w, *height = bounds.h;
 }
 
 int ShowMessageBox(const char* text, const char* caption, UINT type) {
@@ -450,8 +457,8 @@ void Shutdown() {
 const PlatformDevice sdlDevice = {
     NeverRefuses,    OpenDialogWindow, OpenGlWindow,   CloseWindow,  ShowNativeWindow,
     RaiseWindow,     Paint,            CreateGlContext, MakeCurrent,  DeleteGlContext,
-    Swap,            SetDisplayMode,   RestoreDisplayMode, ShowNativeCursor, ShowMessageBox,
-    OpenUrl,         Pump,             Shutdown,
+    Swap,            SetSwapInterval,  SetDisplayMode, RestoreDisplayMode, ShowNativeCursor,
+    ScreenBounds,    ShowMessageBox,   OpenUrl,         Pump,         Shutdown,
 };
 // clang-format on
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -500,8 +501,12 @@ int RunMessageBoxDialog(const char* text, const char* caption, UINT type) {
                   kBoxButtonHeight, "OK", nullptr, 0, true});
   }
   FocusFirstTabStop(box);
-  box->x = 200;
-  box->y = 200;
+  // Centred on the screen (the show's boxes have no owner), and never off its top-left
+  // corner, so that a box wider than a small screen still shows its text's start.
+  int left, top, width, height;
+  platformDevice->ScreenBounds(&left, &top, &width, &height);
+  box->x = left + std::max(0, (width - box->width) / 2);
+  box->y = top + std::max(0, (height - box->height) / 2);
   if (!platformDevice->OpenDialogWindow(box)) {
     delete box;
     return yesNo ? IDNO : IDOK;
@@ -686,13 +691,30 @@ HGLRC wglCreateContext(HDC dc) {
   return platformDevice->CreateGlContext(dc);
 }
 
+// Tear-free playback: each buffer swap waits for the display's refresh, so the frame
+// loop (which never waits by itself) shows one frame per refresh instead of spinning
+// and tearing. Adaptive where the driver offers it: a frame that misses a refresh is
+// shown at once rather than a whole refresh late. VEX_VSYNC=0 lets swaps run free,
+// for measuring the frame rate. The result is not needed: without vsync the show
+// still plays, only faster than the screen shows it.
+static void RequestSwapInterval() {
+  const char* vsync = std::getenv("VEX_VSYNC");
+  if (vsync && std::strcmp(vsync, "0") == 0) {
+    platformDevice->SetSwapInterval(0);
+    return;
+  }
+  if (!platformDevice->SetSwapInterval(-1)) platformDevice->SetSwapInterval(1);
+}
+
 bool wglMakeCurrent(HDC dc, HGLRC context) {
   if (!dc && !context) {
     if (Refused("wglMakeCurrent(null)")) return false;
     return platformDevice->MakeCurrent(nullptr, nullptr);
   }
   if (Refused("wglMakeCurrent") || !IsLive(dc) || !context) return false;
-  return platformDevice->MakeCurrent(dc, context);
+  if (!platformDevice->MakeCurrent(dc, context)) return false;
+  RequestSwapInterval();
+  return true;
 }
 
 bool wglDeleteContext(HGLRC context) {

@@ -253,4 +253,8 @@ INT_PTR ShellExecuteA(HWND owner, const char* verb, const char* file, const char
                       const char* directory, int show);
 
 // Releases every native resource (windows, contexts, the device); called once at exit.
+
+// Test support, for a scripted backend (platform/fake_device.h): forgets every window,
+// class and message, so that each test starts from an empty window layer.
+void ResetWindowServices();
 void PlatformShutdown();

@@ -4,7 +4,9 @@
 // a fade to black. Also uploads two pictures that only scene 5 draws.
 #include <GL/gl.h>
 
+#include "scenes/scene1_data.h"
 #include "scenes/scene_draw.h"
+#include "scenes/scene_load.h"
 #include "scenes/scenes.h"
 #include "timeline/timeline.h"
 
@@ -12,34 +14,6 @@ ModelData scene1Model;  // the scene's model
 float scene1Fade;       // opacity of the closing black wash
 
 namespace {
-
-// One span of the first sequence: a picture at the fixed rectangle
-// (64, 128, 512, 128) while from <= P < below.
-struct BombaSpan {
-  int from, below, slot;
-};
-const BombaSpan kBombaSpans[] = {
-    {2591516, 2666036, 5}, {2666036, 2789496, 6}, {2789496, 2845880, 7}, {2845880, 2933428, 8},
-    {2933428, 3014828, 7}, {3014828, 3134248, 6}, {3134248, 3195128, 5}, {3195128, 3287704, 6},
-    {3287704, 3367964, 7}, {3367964, 3496040, 8}, {3496040, 3543444, 9}, {3543444, 3637216, 8},
-    {3637216, 3718356, 7}, {3718356, 3834748, 6}, {3834748, 3894120, 5},
-};
-
-// One span of the second sequence: each cut has its own rectangle, and its
-// first 10,000 positions are blacked out by a blink.
-struct PresSpan {
-  int from, below, slot;
-  float x, y, w, h;
-};
-const PresSpan kPresSpans[] = {
-    {3988164, 4152088, 10, 64, 128, 512, 128},  {4152088, 4211768, 11, 192, 160, 256, 64},
-    {4211768, 4350172, 12, 128, 138, 400, 100}, {4350172, 4510692, 11, 104, 138, 600, 150},
-    {4510692, 4558304, 12, 192, 160, 256, 64},  {4558304, 4698580, 10, 128, 138, 400, 100},
-    {4698580, 4870680, 12, 64, 128, 512, 128},  {4870680, 4910152, 10, 192, 160, 256, 64},
-    {4910152, 5090092, 11, 128, 138, 400, 100},
-};
-
-constexpr int kFadeStart = 5100000;  // the closing wash starts here
 
 void DrawBombaSequence(int pos) {
   for (const BombaSpan& s : kBombaSpans) {
@@ -61,24 +35,7 @@ void DrawBlinks(int pos) {
 
 }  // namespace
 
-void LoadScene1() {
-  LoadTexture(0, 0, "oru.tga", 256, 32, 1);
-  LoadTexture(0, 0, "bakkii.tga", 512, 256, 2);
-  LoadTintMask(0, 0, 0, "upbeat.tga", 512, 256, 3);
-  LoadTintMask(0, 0, 0, "orushad.tga", 256, 32, 4);
-  LoadTexture(0, 1, "bomba0.tga", 512, 128, 5);
-  LoadTexture(0, 1, "bomba1.tga", 512, 128, 6);
-  LoadTexture(0, 1, "bomba2.tga", 512, 128, 7);
-  LoadTexture(0, 1, "bomba3.tga", 512, 128, 8);
-  LoadTexture(0, 1, "bomba4.tga", 512, 128, 9);
-  LoadTexture(1, 1, "pres1.tga", 512, 128, 10);
-  LoadTexture(1, 1, "pres2.tga", 512, 128, 11);
-  LoadTexture(1, 1, "pres3.tga", 512, 128, 12);
-  glClearColor(0, 0, 0, 1);
-  char modelName[] = "proxium.3ds";  // the reader folds the name in place
-  Load3dsFile(modelName, &scene1Model);
-  LoadModelTextures(&scene1Model);
-}
+void LoadScene1() { LoadSceneAssets(kScene1Assets, &scene1Model); }
 
 void DrawScene1() {
   const int pos = frameMusicPos;
@@ -91,11 +48,8 @@ void DrawScene1() {
 
   // The same model twice on one clock at two speeds, added to the picture;
   // the faster copy runs out of keyframes (and vanishes) first.
-  LoadIdentityOf(GL_PROJECTION);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  glDisable(GL_DEPTH_TEST);
-  MultModelPerspective();
-  LoadIdentityOf(GL_MODELVIEW);
+  BeginModelPass(GL_ONE);
+  LookThroughModelCamera();
   DrawModel(&scene1Model, modelTime / 7);
   // DrawModel multiplies its camera onto the model-view matrix; without the
   // reset the second copy would be seen through the camera twice and land
@@ -108,7 +62,7 @@ void DrawScene1() {
   DrawPresSequence(pos);
   DrawBlinks(pos);
 
-  if (pos >= kFadeStart) {
+  if (pos >= kScene1FadeStart) {
     DrawColorRect(scene1Fade, 0);
     scene1Fade = static_cast<float>(scene1Fade + frameTicks * 0.02);
   }

@@ -3,7 +3,9 @@
 // the model's animation jumps ahead so that it lurches with the music.
 #include <GL/gl.h>
 
+#include "scenes/scene2_data.h"
 #include "scenes/scene_draw.h"
+#include "scenes/scene_load.h"
 #include "scenes/scenes.h"
 #include "timeline/timeline.h"
 
@@ -13,18 +15,6 @@ bool scene2FirstFrame = true;    // true until the scene's first frame ran
 bool jumpPending[kScene2Jumps];  // armed by the first frame, one per jump
 
 namespace {
-
-// Window starts (10,000 positions each) that black out the frame, tested in
-// this order.
-const int kBlinkStarts[] = {5404880, 5493100, 5566668, 5758560, 5877904,
-                            5920524, 6142580, 6245584, 6311288, 6353028};
-
-// Window starts of the jumps, in the order they are tested; entry i uses
-// jumpPending[i]. The blink at 6,245,584 has no jump. The jump at 6,142,580
-// is tested last although it falls earlier; the windows don't overlap, so a
-// frame makes at most one jump whatever the order.
-const int kJumpStarts[kScene2Jumps] = {5404880, 5493100, 5566668, 5758560, 5877904,
-                                       5920524, 6311288, 6353028, 6142580};
 
 constexpr double kJumpTicks = 20;        // model ticks added by a jump, per frame tick
 constexpr double kModelTimeScale = 6.5;  // model ticks per keyframe (divided in double)
@@ -43,8 +33,7 @@ void FirstFrame() {
 void DrawModelPasses() {
   LoadIdentityOf(GL_PROJECTION);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  MultModelPerspective();
-  LoadIdentityOf(GL_MODELVIEW);
+  LookThroughModelCamera();
 
   glEnable(GL_DEPTH_TEST);
   DrawModel(&scene2Model, static_cast<float>(scene2ModelTime / kModelTimeScale));
@@ -70,15 +59,7 @@ void MakeJumps(int pos, float ticks) {
 
 }  // namespace
 
-void LoadScene2() {
-  LoadTexture(0, 0, "antimoney.tga", 512, 64, 13);
-  LoadTexture(0, 0, "killb.tga", 512, 256, 14);
-  LoadTexture(0, 1, "antidown.tga", 512, 128, 15);
-  glClearColor(0, 0, 0, 1);
-  char modelName[] = "drugs.3ds";  // the reader folds the name in place
-  Load3dsFile(modelName, &scene2Model);
-  LoadModelTextures(&scene2Model);
-}
+void LoadScene2() { LoadSceneAssets(kScene2Assets, &scene2Model); }
 
 void DrawScene2() {
   const int pos = frameMusicPos;

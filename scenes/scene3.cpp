@@ -3,7 +3,9 @@
 // follows frameTicks alone; the scene reads no cue of the soundtrack.
 #include <GL/gl.h>
 
+#include "scenes/scene3_data.h"
 #include "scenes/scene_draw.h"
+#include "scenes/scene_load.h"
 #include "scenes/scenes.h"
 #include "timeline/timeline.h"
 
@@ -17,17 +19,7 @@ constexpr double kPropellerRate = -10;  // degrees per tick, clockwise on screen
 
 }  // namespace
 
-void LoadScene3() {
-  LoadTexture(0, 0, "aka3s0.tga", 512, 256, 16);
-  LoadPlainTexture(0, "greets.tga", 256, 256, 17);  // drawn by scene 5
-  LoadTexture(0, 1, "plane-body.tga", 512, 256, 18);
-  LoadTexture(0, 1, "plane-vint.tga", 256, 256, 19);
-  LoadTexture(0, 1, "plane-toper.tga", 64, 64, 20);
-  glClearColor(0, 0, 0, 1);
-  char modelName[] = "spirt.3ds";  // the reader folds the name in place
-  Load3dsFile(modelName, &spiritModel);
-  LoadModelTextures(&spiritModel);
-}
+void LoadScene3() { LoadSceneAssets(kScene3Assets, &spiritModel); }
 
 void DrawScene3() {
   const float ticks = frameTicks;
@@ -37,11 +29,8 @@ void DrawScene3() {
   PutSprite(0, 0, 640, 480, 1.0, 16);
 
   // The model continues on the clock that scene 2 restarted.
-  LoadIdentityOf(GL_PROJECTION);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  glDisable(GL_DEPTH_TEST);
-  MultModelPerspective();
-  LoadIdentityOf(GL_MODELVIEW);
+  BeginModelPass(GL_ONE);
+  LookThroughModelCamera();
   DrawModel(&spiritModel, modelTime / kModelTimeScale);
 
   // The rotated propeller takes the caller's projection; under identity its

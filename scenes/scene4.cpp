@@ -10,7 +10,9 @@
 
 #include <algorithm>
 
+#include "scenes/scene4_data.h"
 #include "scenes/scene_draw.h"
+#include "scenes/scene_load.h"
 #include "scenes/scenes.h"
 #include "timeline/timeline.h"
 
@@ -29,32 +31,6 @@ float oblomGrow, oblomAlpha;    // third growing picture
 float wipeStep;                 // tiled wipe step
 
 namespace {
-
-// Beat windows (10,000 positions from each start). A flash makes the strips
-// fully opaque; a model beat (index = its flag) advances beatCount once.
-struct Beat {
-  int start;
-  bool flash;
-  int modelBeat;  // -1: no model beat
-};
-const Beat kBeats[] = {
-    {9626384, true, 0},   {9714160, true, 1},   {9790676, true, 2},   {9838048, true, 3},
-    {9890824, true, 4},   {9980896, false, 5},  {10070884, true, 6},  {10144028, true, 7},
-    {10180136, true, 8},  {10242840, true, 9},  {10336292, true, 10}, {10425040, true, 11},
-    {10480404, true, 12}, {10537340, true, 13}, {10591136, true, 14}, {10684964, true, 15},
-    {10777560, true, 16}, {10842388, true, -1}, {10890432, true, -1}, {10939556, true, -1},
-    {11046560, true, -1}, {16134948, true, -1},
-};
-
-// Positions where layers come and go.
-constexpr int kSupergirlFrom = 10777560;  // picture at the left from here on
-constexpr int kModelBelow = 10840332;     // the model is drawn only before this
-constexpr int kPrizesFrom = 10777560, kPrizesBelow = 11777560;
-constexpr int kQFrom = 11277560, kQBelow = 12277560;
-constexpr int kOblomFrom = 11777560, kOblomBelow = 12453380;
-constexpr int kTearsFrom = 12453380;
-constexpr int kCrawlFrom = 15274352;
-constexpr int kWipeFrom = 17626944, kWipeBelow = 18126944;
 
 constexpr double kStripAlpha = 0.7, kFlashAlpha = 1.0;
 
@@ -91,7 +67,7 @@ void FirstFrame() {
 
 void DrawStrips(int pos) {
   beatAlpha = static_cast<float>(kStripAlpha);
-  for (const Beat& b : kBeats) {
+  for (const Scene4Beat& b : kBeats) {
     if (b.flash && InBeatWindow(pos, b.start)) beatAlpha = static_cast<float>(kFlashAlpha);
   }
   spriteRect.alpha = beatAlpha;
@@ -105,12 +81,9 @@ void DrawStrips(int pos) {
 // Additive blend and no depth for whatever follows; the model itself is
 // blended normally, and only until its last beat has gone by.
 void DrawModelPass(int pos) {
-  LoadIdentityOf(GL_PROJECTION);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  glDisable(GL_DEPTH_TEST);
+  BeginModelPass(GL_ONE);
   if (pos < kModelBelow) {
-    MultModelPerspective();
-    LoadIdentityOf(GL_MODELVIEW);
+    LookThroughModelCamera();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawModel(&smileModel, beatCount);
     LoadIdentityOf(GL_PROJECTION);
@@ -119,7 +92,7 @@ void DrawModelPass(int pos) {
 }
 
 void CountBeats(int pos) {
-  for (const Beat& b : kBeats) {
+  for (const Scene4Beat& b : kBeats) {
     if (b.modelBeat < 0 || !InBeatWindow(pos, b.start) || !beatFlags[b.modelBeat]) continue;
     beatCount = static_cast<float>(beatCount + 1.0);
     beatFlags[b.modelBeat] = false;
@@ -167,40 +140,7 @@ void DrawWipe(float ticks) {
 
 }  // namespace
 
-void LoadScene4() {
-  LoadTexture(0, 0, "4state.tga", 512, 256, 21);
-  LoadTexture(0, 1, "kiki.tga", 512, 64, 22);
-  LoadTexture(0, 1, "kiki1.tga", 128, 64, 23);
-  LoadTexture(0, 0, "superblack.tga", 4, 4, 24);
-  LoadTexture(0, 0, "ganja0.tga", 64, 64, 25);
-  LoadTexture(0, 0, "ganja1.tga", 64, 64, 26);
-  LoadTexture(0, 0, "ganja2.tga", 64, 64, 27);
-  LoadTexture(0, 0, "ganja3.tga", 64, 64, 28);
-  LoadTexture(0, 0, "ganja4.tga", 64, 64, 29);
-  LoadTintMask(255, 255, 255, "blured-1ghz.tga", 256, 32, 30);
-  LoadTintMask(255, 255, 255, "blured-prod.tga", 256, 32, 31);
-  LoadTintMask(255, 255, 255, "blured-vodka.tga", 256, 32, 32);
-  LoadTintMask(255, 255, 255, "blured-beer.tga", 256, 32, 33);
-  LoadTintMask(255, 255, 255, "blured-orgos.tga", 256, 32, 34);
-  LoadTexture(0, 1, "supergirl.tga", 128, 128, 35);
-  LoadPlainTexture(0, "tears.tga", 256, 256, 36);
-  LoadPlainTexture(0, "tears2.tga", 256, 256, 37);
-  LoadPlainTexture(0, "tears3.tga", 256, 256, 38);
-  LoadPlainTexture(1, "prizes.tga", 128, 32, 39);
-  LoadPlainTexture(1, "q.tga", 64, 64, 40);
-  LoadPlainTexture(1, "oblom.tga", 256, 32, 41);
-  LoadTintMask(0, 0, 0, "r0.tga", 32, 32, 42);
-  LoadTintMask(0, 0, 0, "r1.tga", 32, 32, 43);
-  LoadTintMask(0, 0, 0, "r2.tga", 32, 32, 44);
-  LoadTintMask(0, 0, 0, "r3.tga", 32, 32, 45);
-  LoadTintMask(0, 0, 0, "r4.tga", 32, 32, 46);
-  LoadTintMask(0, 0, 0, "r5.tga", 32, 32, 47);
-  LoadPlainTexture(1, "textfile.tga", 1024, 16, 48);
-  glClearColor(0, 0, 0, 1);
-  char modelName[] = "smile.3ds";  // the reader folds the name in place
-  Load3dsFile(modelName, &smileModel);
-  LoadModelTextures(&smileModel);
-}
+void LoadScene4() { LoadSceneAssets(kScene4Assets, &smileModel); }
 
 void DrawScene4() {
   const int pos = frameMusicPos;

@@ -8,7 +8,9 @@
 
 #include "image/sprite.h"
 #include "platform/bass.h"
+#include "scenes/scene5_data.h"
 #include "scenes/scene_draw.h"
+#include "scenes/scene_load.h"
 #include "scenes/scenes.h"
 #include "timeline/timeline.h"
 
@@ -20,43 +22,8 @@ float blackoutFade;         // opacity of the final blackout
 
 namespace {
 
-// A credit: a half-transparent black shadow, then the picture, both shown on
-// every frame after the music has passed the threshold.
-struct Credit {
-  int above;
-  float shadowX, shadowY, x, y, w, h;
-  int shadowSlot, slot;
-};
-const Credit kCredits[] = {
-    {19890936, 386, 2, 384, 0, 256, 64, 51, 49},   // upper right
-    {19514176, 2, 352, 0, 354, 256, 128, 52, 50},  // lower left
-    {20225184, 162, 2, 161, 0, 256, 32, 4, 1},     // top centre
-};
-
-// Sizes of the greetings picture by position (from inclusive, below
-// exclusive). Outside every entry the picture keeps its last size.
-struct GreetsPulse {
-  int from, below;
-  float w, h;
-};
-const GreetsPulse kGreetsPulses[] = {
-    {26664244, 26736388, 200, 200}, {26736388, 26796288, 256, 256}, {26796288, 26898956, 156, 156},
-    {26898956, 27005520, 226, 226}, {27005520, 27083156, 256, 256}, {27083156, 27115804, 106, 106},
-    {27115804, 27193084, 226, 226}, {27193084, 27278576, 126, 126}, {27278576, 27366816, 246, 246},
-    {27366816, 27439944, 186, 106}, {27439944, 27471748, 106, 196}, {27471748, 27633708, 226, 226},
-    {27633708, 27707816, 206, 126}, {27707816, 27790132, 126, 206}, {27790132, 27822672, 126, 126},
-    {27822672, 27888896, 200, 200}, {27888896, 27981728, 226, 226}, {27981728, 28075788, 106, 106},
-    {28075788, 28118916, 156, 156}, {28118916, 28208916, 176, 176}, {28208916, 28324976, 246, 246},
-    {28324976, 28420280, 136, 136}, {28420280, 28462832, 166, 166}, {28462832, 28571348, 186, 186},
-    {28571348, 28690372, 246, 246}, {28690372, 28770352, 106, 56},  {28770352, 28855272, 116, 226},
-    {28855272, 28885420, 246, 246}, {28885420, 28947908, 216, 216},
-};
-
-constexpr int kGreetsAbove = 26555488;   // greetings shown after this position
-constexpr int kCaptionFrom = 29310988;   // caption and its veil from here
-constexpr int kBlackoutFrom = 29911772;  // blackout and volume steps from here
-constexpr double kFadeRate = 0.05;       // both fades, opacity per tick
-constexpr double kModelRate = 0.1111;    // keyframes per tick
+constexpr double kFadeRate = 0.05;     // both fades, opacity per tick
+constexpr double kModelRate = 0.1111;  // keyframes per tick
 
 void FirstFrame() {
   modelTime = 0;
@@ -68,17 +35,14 @@ void FirstFrame() {
 // The model without depth: its meshes blend over each other in file order,
 // in whatever colour the previous frame left current.
 void DrawModelPass() {
-  LoadIdentityOf(GL_PROJECTION);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_DEPTH_TEST);
+  BeginModelPass(GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  MultModelPerspective();
-  LoadIdentityOf(GL_MODELVIEW);
+  LookThroughModelCamera();
   DrawModel(&demoModel, modelTime);
 }
 
 void DrawCredits(int pos) {
-  for (const Credit& c : kCredits) {
+  for (const Scene5Credit& c : kCredits) {
     if (pos <= c.above) continue;
     PutSprite(c.shadowX, c.shadowY, c.w, c.h, 0.5, c.shadowSlot);
     PutSprite(c.x, c.y, c.w, c.h, 1.0, c.slot);
@@ -116,18 +80,7 @@ void DrawBlackout(float ticks) {
 
 }  // namespace
 
-void LoadScene5() {
-  LoadPlainTexture(0, "pelko.tga", 256, 64, 49);
-  LoadPlainTexture(0, "velmasto.tga", 256, 128, 50);
-  LoadTintMask(0, 0, 0, "pelkobl.tga", 256, 64, 51);
-  LoadTintMask(0, 0, 0, "velmastobl.tga", 256, 128, 52);
-  LoadPlainTexture(0, "end.tga", 128, 32, 53);
-  LoadTintMask(0, 0, 0, "greets.tga", 128, 128, 54);
-  glClearColor(0, 0, 0, 1);
-  char modelName[] = "demo.3ds";  // the reader folds the name in place
-  Load3dsFile(modelName, &demoModel);
-  LoadModelTextures(&demoModel);
-}
+void LoadScene5() { LoadSceneAssets(kScene5Assets, &demoModel); }
 
 void DrawScene5() {
   const int pos = frameMusicPos;

@@ -33,6 +33,21 @@ inline void LoadIdentityOf(GLenum matrixMode) {
   glLoadIdentity();
 }
 
+// How a model pass starts after the 2D layers: an identity projection, the
+// blend (GL_SRC_ALPHA, blendDst) and no depth test.
+inline void BeginModelPass(GLenum blendDst) {
+  LoadIdentityOf(GL_PROJECTION);
+  glBlendFunc(GL_SRC_ALPHA, blendDst);
+  glDisable(GL_DEPTH_TEST);
+}
+
+// The model camera's lens on the current (identity) projection and a fresh
+// model-view matrix, onto which DrawModel puts the model's own camera.
+inline void LookThroughModelCamera() {
+  MultModelPerspective();
+  LoadIdentityOf(GL_MODELVIEW);
+}
+
 // Fills every field of the shared sprite rectangle and draws the texture of
 // a slot into it. The arguments are taken as double so that callers can form
 // their sums in double precision; each field is stored as a 32-bit float.

@@ -24,28 +24,20 @@
 #pragma once
 
 #include "model3ds/model3ds.h"
+#include "scenes/scene2_data.h"
+#include "scenes/scene4_data.h"
+#include "scenes/scene_calls.h"
 
-void LoadScene1();  // slots 1-12, "proxium.3ds"
-void LoadScene2();  // slots 13-15, "drugs.3ds"
-void LoadScene3();  // slots 16-20, "spirt.3ds"
-void LoadScene4();  // slots 21-48, "smile.3ds"
-void LoadScene5();  // slots 49-54, "demo.3ds"
-
-void DrawScene1();  // opening: doubled model, two picture sequences, fade
-void DrawScene2();  // solid-and-line model that lurches on ten blinks
-void DrawScene3();  // additive model behind a plane with a spinning propeller
-void DrawScene4();  // strips, beat-driven model, crawl, tears, tiled wipe
-void DrawScene5();  // credits, greetings pulse, caption, blackout, volume fade
+// The loaders and drawers are in scenes/scene_calls.h.
 
 // Scene 1
 extern ModelData scene1Model;  // the scene's model
-extern float scene1Fade;  // opacity of the closing black wash, grows 0.02 per tick from 5,100,000
+extern float scene1Fade;  // opacity of the closing black wash, +0.02 per tick from kScene1FadeStart
 
 // Scene 2
-constexpr int kScene2Jumps = 9;
-extern ModelData scene2Model;  // the scene's model
-extern float scene2ModelTime;  // model clock: ticks, plus 20 x the frame's ticks per jump
-extern bool scene2FirstFrame;  // true until the scene's first frame ran
+extern ModelData scene2Model;           // the scene's model
+extern float scene2ModelTime;           // model clock: ticks, plus 20 x the frame's ticks per jump
+extern bool scene2FirstFrame;           // true until the scene's first frame ran
 extern bool jumpPending[kScene2Jumps];  // one per beat jump; cleared when the jump is made
 
 // Scene 3
@@ -53,7 +45,6 @@ extern ModelData spiritModel;  // the scene's model
 extern float propellerAngle;   // degrees, -10 per tick (clockwise on screen)
 
 // Scene 4 (all floats grow from 0 by frameTicks times fixed rates)
-constexpr int kScene4Beats = 17;
 extern ModelData smileModel;           // the scene's model
 extern bool scene4Started;             // set by the scene's first frame
 extern bool beatFlags[kScene4Beats];   // one-shot flag per model beat

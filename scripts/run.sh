@@ -9,7 +9,8 @@ set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The tests are not built here: they need what only `scripts/setup.sh --tests` installs.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF -DVEX_BENCH=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" --target vex capture party_dat
 
 show_dir=build/release

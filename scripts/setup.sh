@@ -1,26 +1,44 @@
 #!/usr/bin/env bash
-# Installs every Debian package the show, its tools and its tests need.
-# Idempotent: when everything is present it does nothing and asks no network.
+# Installs the Debian packages the project needs and does nothing when they are all
+# present (no network then).
+#   scripts/setup.sh           what it takes to build the show and run it, and to
+#                              render it as a video
+#   scripts/setup.sh --tests   that, and what only the tests, the benchmarks and the
+#                              Debian package's checks need
 set -euo pipefail
 
-packages=(
+base=(
   # build
-  g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev valgrind
+  g++ cmake ninja-build pkg-config
   # the show: GL, window, sound, pictures
   libgl-dev libglu1-mesa-dev libosmesa6-dev libgl1-mesa-dri
   libsdl2-dev libmpg123-dev libjpeg62-turbo-dev
   # stills: the PNG writer's deflate and CRC-32
   zlib1g-dev
   # content: MP3 encoding
-  libmp3lame-dev lame
-  # test-only oracles and helpers
-  unar imagemagick lib3ds-dev libassimp-dev assimp-utils
-  xvfb xauth xdotool x11-utils ffmpeg aubio-tools
+  libmp3lame-dev
+  # the show as a video (capture --video)
+  ffmpeg
   # the startup dialog's home-page button opens the desktop's browser
   xdg-utils
 )
+tests=(
+  # sanitizer and fuzzing builds
+  clang libclang-rt-14-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind
+  # test-only oracles and helpers
+  lame unar imagemagick lib3ds-dev libassimp-dev assimp-utils
+  xvfb xauth xdotool x11-utils aubio-tools faketime
+  # the Debian package (dpkg-shlibdeps) and the checks of what it installs
+  dpkg-dev file man-db desktop-file-utils appstream
+)
+
+case "${1:-}" in
+  "") packages=("${base[@]}") ;;
+  --tests) packages=("${base[@]}" "${tests[@]}") ;;
+  *) echo "usage: scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
 // The startup dialog and the about box.
+#include "shell/resources.h"
 #include "shell/shell.h"
 
 bool quitRequested = true;
@@ -8,7 +9,7 @@ int screenHeight = 0;
 int screenBits = 0;
 HWND introDialog = nullptr;
 
-const char* const kHomePageUrl = "https://vex.example/";
+const char* homePageUrl = nullptr;
 
 bool ShowIntroDialog() {
   introDialog = CreateDialogParamA(GetModuleHandleA(nullptr), "derevi1", nullptr, IntroProc, 0);
@@ -25,10 +26,10 @@ struct ModeChoice {
   bool windowed;
 };
 static const ModeChoice kModeChoices[] = {
-    {601, 640, 480, 32, false},  // "640x480 fullscreen 32bit(the best)"
-    {602, 800, 600, 32, false},  // "800x600 fullscreen 32bit"
-    {603, 640, 480, 16, false},  // "640x480 fullscreen 16bit"
-    {604, 640, 480, 0, true},    // "windowed mode"
+    {kMode640x480x32, 640, 480, 32, false},
+    {kMode800x600x32, 800, 600, 32, false},
+    {kMode640x480x16, 640, 480, 16, false},
+    {kModeWindowed, 640, 480, 0, true},
 };
 
 // The dialog goes first (its WM_DESTROY posts the quit that ends the dialog loop); the
@@ -44,14 +45,14 @@ static void ChooseMode(HWND dialog, const ModeChoice& choice) {
 
 static void RunIntroCommand(HWND dialog, unsigned id) {
   switch (id) {
-    case 201:  // "???"
+    case kAboutButton:
       DialogBoxParamA(GetModuleHandleA(nullptr), "about", dialog, AboutProc, 0);
       return;
-    case 202:  // "xxx"
+    case kExitButton:
       DestroyWindow(dialog);
       return;
-    case 203:  // "www"
-      ShellExecuteA(dialog, "open", kHomePageUrl, nullptr, nullptr, SW_SHOWNORMAL);
+    case kHomePageButton:
+      ShellExecuteA(dialog, "open", homePageUrl, nullptr, nullptr, SW_SHOWNORMAL);
       return;
     default:
       for (const ModeChoice& choice : kModeChoices) {

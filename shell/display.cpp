@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include "shell/shell.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 HINSTANCE appInstance = nullptr;

@@ -1,5 +1,6 @@
 // The entry point's body: the dialog loop, the display window, the frame loop.
 #include "shell/shell.h"
+#include "timeline/frame.h"
 #include "timeline/timeline.h"
 
 int RunProgram() {

@@ -18,18 +18,18 @@ constexpr UINT kRealSizeBitmapStyle = kBitmapStyle | SS_REALSIZEIMAGE;  // 0x500
 // The startup dialog, in dialog units. The picture control takes its bitmap's size
 // (256 x 64 pixels), so the mode buttons stand below it.
 const DialogControl kIntroControls[] = {
-    {100, "STATIC", "mainvex", kBitmapStyle, 1, 2, 171, 65},
-    {201, "BUTTON", "???", kButtonStyle, 2, 93, 56, 16},
-    {202, "BUTTON", "xxx", kButtonStyle, 58, 93, 56, 16},
-    {203, "BUTTON", "www", kButtonStyle, 114, 93, 56, 16},
-    {601, "BUTTON", "640x480 fullscreen 32bit(the best)", kButtonStyle, 2, 43, 169, 12},
-    {602, "BUTTON", "800x600 fullscreen 32bit", kButtonStyle, 2, 55, 169, 12},
-    {603, "BUTTON", "640x480 fullscreen 16bit", kButtonStyle, 2, 67, 169, 12},
-    {604, "BUTTON", "windowed mode", kButtonStyle, 2, 79, 169, 12},
+    {kPictureControl, "STATIC", "mainvex", kBitmapStyle, 1, 2, 171, 65},
+    {kAboutButton, "BUTTON", "???", kButtonStyle, 2, 93, 56, 16},
+    {kExitButton, "BUTTON", "xxx", kButtonStyle, 58, 93, 56, 16},
+    {kHomePageButton, "BUTTON", "www", kButtonStyle, 114, 93, 56, 16},
+    {kMode640x480x32, "BUTTON", "640x480 fullscreen 32bit(the best)", kButtonStyle, 2, 43, 169, 12},
+    {kMode800x600x32, "BUTTON", "800x600 fullscreen 32bit", kButtonStyle, 2, 55, 169, 12},
+    {kMode640x480x16, "BUTTON", "640x480 fullscreen 16bit", kButtonStyle, 2, 67, 169, 12},
+    {kModeWindowed, "BUTTON", "windowed mode", kButtonStyle, 2, 79, 169, 12},
 };
 
 const DialogControl kAboutControls[] = {
-    {100, "STATIC", "vexyabout", kRealSizeBitmapStyle, 0, 0, 200, 225},
+    {kPictureControl, "STATIC", "vexyabout", kRealSizeBitmapStyle, 0, 0, 200, 225},
 };
 
 const DialogTemplate kDialogs[] = {
@@ -115,27 +115,8 @@ void PaintVexyAbout(unsigned char* rgb) {
   }
 }
 
-// The icon: a blue disc with a white "v", on the transparent index 0.
-void PaintVexIcon(unsigned char* indices, unsigned char* palette) {
-  for (int i = 0; i < 256; ++i) {  // a ramp of blues, index 255 white
-    palette[i * 3 + 0] = static_cast<unsigned char>(i / 4);
-    palette[i * 3 + 1] = static_cast<unsigned char>(i / 2);
-    palette[i * 3 + 2] = static_cast<unsigned char>(i);
-  }
-  palette[255 * 3 + 0] = palette[255 * 3 + 1] = palette[255 * 3 + 2] = 255;
-  for (int y = 0; y < 48; ++y) {
-    for (int x = 0; x < 48; ++x) {
-      const double dx = x - 23.5, dy = y - 23.5, d = std::sqrt(dx * dx + dy * dy);
-      indices[y * 48 + x] = d > 23 ? 0 : static_cast<unsigned char>(Clamp(250 - d * 6));
-    }
-  }
-  for (int y = 10; y < 38; ++y) {  // the two strokes of the "v"
-    const int half = (y - 10) * 10 / 28;
-    for (int w = -2; w <= 2; ++w) {
-      indices[y * 48 + 12 + half + w] = 255;
-      indices[y * 48 + 35 - half + w] = 255;
-    }
-  }
+void PaintVexIcon48(unsigned char* indices, unsigned char* palette) {
+  PaintVexIcon(48, indices, palette);
 }
 
 const BitmapResource kBitmaps[] = {
@@ -144,9 +125,37 @@ const BitmapResource kBitmaps[] = {
 };
 
 const PlatformIcon kIcons[] = {
-    {"VEX", 48, 48, PaintVexIcon},
+    {"VEX", 48, 48, PaintVexIcon48},
 };
 
 }  // namespace
 
 const ModuleResources vexResources = {kDialogs, 2, kBitmaps, 2, kIcons, 1};
+
+// The icon: a blue disc with a white "v", on the transparent index 0. The design is
+// laid out on a grid of 48 units, one pixel each at the program's own size; a larger
+// rendering samples each pixel's centre on that grid, and moves the strokes of the
+// "v" in steps of its own pixels rather than of whole units.
+void PaintVexIcon(int size, unsigned char* indices, unsigned char* palette) {
+  for (int i = 0; i < 256; ++i) {  // a ramp of blues, index 255 white
+    palette[i * 3 + 0] = static_cast<unsigned char>(i / 4);
+    palette[i * 3 + 1] = static_cast<unsigned char>(i / 2);
+    palette[i * 3 + 2] = static_cast<unsigned char>(i);
+  }
+  palette[255 * 3 + 0] = palette[255 * 3 + 1] = palette[255 * 3 + 2] = 255;
+  const double pixel = 48.0 / size;  // units a pixel
+  for (int y = 0; y < size; ++y) {
+    const double v = (y + 0.5) * pixel - 0.5;  // the pixel's centre in units
+    // The two strokes of the "v" run down rows 10 to 37, 5 units wide, 10 units in.
+    const bool strokeRow = v >= 9.5 && v < 37.5;
+    const double in = std::floor((v - 10) * 10 / 28 / pixel) * pixel;
+    for (int x = 0; x < size; ++x) {
+      const double u = (x + 0.5) * pixel - 0.5;
+      const double dx = u - 23.5, dy = v - 23.5, d = std::sqrt(dx * dx + dy * dy);
+      unsigned char& index = indices[y * size + x];
+      index = d > 23 ? 0 : static_cast<unsigned char>(Clamp(250 - d * 6));
+      if (strokeRow && (std::fabs(u - (12 + in)) < 2.5 || std::fabs(u - (35 - in)) < 2.5))
+        index = 255;
+    }
+  }
+}

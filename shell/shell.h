@@ -32,7 +32,10 @@ extern HGLRC renderContext;      // its GL context
 extern bool windowActive;        // false while minimised: no frames are drawn
 extern unsigned char keys[256];  // 1 while the key of that virtual-key code is down
 
-extern const char* const kHomePageUrl;  // opened by the "www" button
+// The "www" button's page: set by the entry point to the file:// address of the page
+// about the program; null (the button then opens nothing) when there is none.
+extern const char* homePageUrl;
+
 extern const char* const kShowTitle;    // the display window's title
 extern const char* const kWindowClass;  // the display window's class name
 

@@ -1,6 +1,8 @@
 // The frame dispatcher: which scene a frame shows follows from the soundtrack position
 // alone, so picture and music stay in step at any frame rate.
-#include "scenes/scenes.h"
+#include "timeline/frame.h"
+
+#include "scenes/scene_calls.h"
 #include "timeline/timeline.h"
 
 static void (*const kSceneDraws[kSceneCount])() = {DrawScene1, DrawScene2, DrawScene3, DrawScene4,

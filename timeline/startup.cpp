@@ -2,12 +2,17 @@
 // first frame. All loading happens here, so that no frame waits for data.
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "archive/archive.h"
 #include "image/sprite.h"
 #include "image/texture.h"
 #include "platform/win.h"
-#include "scenes/scenes.h"
+#include "scenes/scene_calls.h"
+#include "scenes/show_data.h"
 #include "timeline/arena.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 void SetupRenderState() {
@@ -17,7 +22,8 @@ void SetupRenderState() {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glShadeModel(GL_SMOOTH);
   glGenTextures(kTextureSlots, textureIds);
-  LoadTexture(0, 0, "loading0.tga", 512, 256, 0);
+  LoadTexture(kLoadingPicture.mipmap, kLoadingPicture.mask, kLoadingPicture.name,
+              kLoadingPicture.width, kLoadingPicture.height, kLoadingPicture.slot);
 
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
@@ -37,23 +43,39 @@ void SetupRenderState() {
   DrawSprite(spriteRect, textureIds[0]);
 }
 
-void StartDemo() {
-  LoadScene1();
-  LoadScene2();
-  LoadScene3();
-  LoadScene4();
-  LoadScene5();
+// One line for each reason the show plays without sound, or without all of its
+// soundtrack. The show goes on all the same: the clock runs on silently (clock.cpp).
+static void ReportSilence(bool soundDevice, unsigned int soundtrackSize) {
+  if (!soundDevice || (musicChannel != 0 && !StreamHasDevice(musicChannel)))
+    std::fprintf(stderr, "vex: no sound device; the show runs silent\n");
+  if (soundtrackSize == 0) {
+    std::fprintf(stderr, "vex: soundtrack %s missing; the show runs silent\n", kSoundtrackMember);
+  } else if (musicChannel == 0) {
+    std::fprintf(stderr, "vex: soundtrack %s could not be decoded; the show runs silent\n",
+                 kSoundtrackMember);
+  } else if (StreamLength(musicChannel) < static_cast<unsigned int>(kShowEndPos)) {
+    std::fprintf(stderr,
+                 "vex: soundtrack %s ends at byte %u, before the show's end at byte %d; "
+                 "the show runs on silent\n",
+                 kSoundtrackMember, StreamLength(musicChannel), kShowEndPos);
+  }
+}
 
-  BASS_Init(-1, 44100, 0x10, GetForegroundWindow());
+void StartDemo() {
+  LoadScenes();
+
+  const bool soundDevice = BASS_Init(-1, 44100, 0x10, GetForegroundWindow());
   BASS_Start();
-  OpenSoundtrack();
+  const unsigned int soundtrackSize = OpenSoundtrack();
   BASS_StreamPlay(musicChannel, false, 0);
+  ReportSilence(soundDevice, soundtrackSize);
   StartClock();
 }
 
 unsigned int OpenSoundtrack() {
   musicBuffer = ArenaAlloc(kStagingBufferSize);
-  char name[] = "xxx\\velmasto.mp3";  // folded in place by the lookup
+  char name[sizeof kSoundtrackMember];  // folded in place by the lookup
+  std::memcpy(name, kSoundtrackMember, sizeof name);
   const unsigned int size = ExtractFile(name, musicBuffer, kStagingBufferSize);
   musicChannel = BASS_StreamCreateFile(true, musicBuffer, 0, size, kStreamFromMemoryFlag);
   BASS_ChannelSetPosition(musicChannel, kMusicStartPos);

@@ -7,6 +7,10 @@
 // draws the scene whose span holds the position. Scenes compare frameMusicPos with
 // fixed byte positions and scale their motion by frameTicks.
 //
+// This header is the clock and the shared state (library vex_timeline, below the
+// scenes). Start-up (timeline/startup.h) and the frame dispatcher (timeline/frame.h)
+// sit above the scenes, in vex_show and vex_dispatch.
+//
 // Start-up (inside the display window's opening, GL context current):
 //   SetupRenderState: arena, archive "party.dat", GL defaults, the 60 texture names,
 //     the loading picture drawn into the back buffer (the caller swaps);
@@ -23,16 +27,11 @@
 #include <atomic>
 
 #include "platform/bass.h"
+#include "timeline/show.h"
 
-constexpr int kArenaSize = 64000000;     // bytes of the scratch arena
-constexpr int kMusicStartPos = 1360000;  // the soundtrack starts at this byte
-constexpr int kShowEndPos = 30259396;    // the show ends at this byte
-constexpr int kClockPollMs = 14;         // the clock thread's poll period
-
-// Scene spans: scene n is drawn while frameMusicPos < kSceneEnds[n - 1] (and not below
-// the previous bound); scene 1 takes every smaller position, negative included.
-constexpr int kSceneCount = 5;
-constexpr int kSceneEnds[kSceneCount] = {5386500, 6807176, 9599312, 18126944, kShowEndPos};
+// The start and end positions and the scene spans are in timeline/show.h.
+constexpr int kArenaSize = 64000000;  // bytes of the scratch arena
+constexpr int kClockPollMs = 14;      // the clock thread's poll period
 
 // Shared with the clock thread.
 extern std::atomic<int> musicBytePos;  // last polled position in bytes; 0 before the first poll
@@ -48,26 +47,13 @@ extern float prevTickCount;         // the previous frame's tickCount reading
 extern int demoFinished;            // 1 once the end of the timeline was reached
 extern float modelTime;             // the model clock the scenes share, 0.0 at start
 
-// Arena, archive, GL defaults, texture names and the loading picture; the caller swaps.
-void SetupRenderState();
-
-// Loads the five scenes, starts the soundtrack at kMusicStartPos and the clock.
-void StartDemo();
-
-// The soundtrack step of StartDemo without the sound device: extracts the MP3 into
-// musicBuffer, creates musicChannel on it and sets it to kMusicStartPos. Headless
-// renderers call it in place of StartDemo's device, playback and clock. Returns the
-// MP3's size in bytes (0 when the archive has none).
-unsigned int OpenSoundtrack();
-
 // Starts ClockThread, detached: it is never joined, and ends at its next poll after
 // clockRunning is cleared or with the process.
 void StartClock();
 
 // The clock thread's body: poll, count, sleep kClockPollMs, until clockRunning is 0.
+// Its position query is BASS_ChannelGetPosition (platform/bass.h): the program links
+// the audio layer for it (vex_platform, through vex_show), and the clock's own test
+// links its scripted one instead.
 // The parameter is ignored; the result is 0.
 unsigned long ClockThread(void* parameter);
-
-// One frame: reads the clock once, draws the scene of this position. Returns 1 while
-// the show goes on, 0 once the position reached kShowEndPos (nothing is drawn then).
-int RenderFrame();

@@ -95,7 +95,7 @@ int main() {
     std::string command;
   } steps[] = {{"pictures", std::string(MAKE_PICTURES) + " " + dir},
                {"models", std::string(MAKE_MODELS) + " " + dir},
-               {"soundtrack", std::string(MAKE_MUSIC) + " " + dir + "/xxx/velmasto.mp3"}};
+               {"soundtrack", std::string(MAKE_MUSIC) + " " + dir}};
   double totalGen = 0;
   for (const Step& s : steps) {
     Clock::time_point start = Clock::now();
@@ -111,7 +111,7 @@ int main() {
 
   std::vector<Member> members = ReadList(dir + "/pictures.list");
   for (const Member& m : ReadList(dir + "/models.list")) members.push_back(m);
-  members.push_back({"xxx\\velmasto.mp3", dir + "/xxx/velmasto.mp3"});
+  for (const Member& m : ReadList(dir + "/music.list")) members.push_back(m);
   long raw = 0;
   std::string all;
   for (const Member& m : members) {

@@ -21,7 +21,7 @@
 #include "image/image.h"
 #include "image/texture.h"
 #include "platform/offscreen/offscreen.h"
-#include "tests/image/picture_fixtures.h"
+#include "tests/support/picture_fixtures.h"
 #include "timeline/arena.h"
 
 using picture_test::EncodeJpeg;

@@ -19,7 +19,7 @@
 #include "model3ds/model3ds.h"
 #include "platform/offscreen/offscreen.h"
 #include "timeline/arena.h"
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
 
 static std::atomic<long> heapAllocations{0};  // operator new calls since start
 

@@ -17,6 +17,8 @@
 #include "platform/fake_device.h"
 #include "shell/resources.h"
 #include "shell/shell.h"
+#include "timeline/frame.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 constexpr int kFrames = 20000;

@@ -27,6 +27,7 @@
 #include "platform/offscreen/offscreen.h"
 #include "shell/resources.h"
 #include "shell/shell.h"
+#include "timeline/frame.h"
 #include "timeline/timeline.h"
 
 static std::string MakeTestArchive() {

@@ -22,12 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "headless/headless_show.h"
 #include "image/sprite.h"
 #include "image/texture.h"
 #include "platform/offscreen/offscreen.h"
-#include "tests/scenes/scene_archive.h"
+#include "tests/support/scene_archive.h"
+#include "timeline/frame.h"
 #include "timeline/timeline.h"
-#include "headless/headless_show.h"
 
 namespace {
 

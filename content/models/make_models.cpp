@@ -2,8 +2,8 @@
 //
 //   make_models OUTDIR
 //
-// Writes OUTDIR/proxium.3ds, drugs.3ds, spirt.3ds, smile.3ds and demo.3ds and
-// OUTDIR/models.list ("member=path" per model). Every model has one camera
+// Writes each scene's model under the name its scene loads it by
+// (scenes/show_data.h), in scene order, and OUTDIR/models.list ("member=path" per model). Every model has one camera
 // with position, target and roll tracks, and every mesh rotation and scale
 // tracks (the show places a mesh by its position keys only when it also has
 // rotation keys). Each model's keyframe range covers the span of the show its
@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "content/models/shapes.h"
-#include "tools/modelwriter/modelwriter.h"
+#include "scenes/show_data.h"
+#include "modelwriter/modelwriter.h"
 
 using namespace shapes;
 using modelwriter::MaterialDesc;
@@ -69,7 +70,7 @@ void SwapYZ(Geometry& g, int firstVertex) {
   for (size_t i = static_cast<size_t>(firstVertex) * 3; i < g.v.size(); i += 3) std::swap(g.v[i + 1], g.v[i + 2]);
 }
 
-// ---- proxium.3ds: scene 1 ------------------------------------------------------
+// ---- scene 1 (proxium) ------------------------------------------------------
 // Drawn additively twice, at modelTime/7 and modelTime*0.25, while modelTime
 // runs to about 1,630 ticks: the slow copy reaches frame ~235, the fast one
 // ends at frame 300 (tick 1,200, about 17 s into the scene).
@@ -142,7 +143,7 @@ ModelDesc MakeProxium() {
   return model;
 }
 
-// ---- drugs.3ds: scene 2 ----------------------------------------------------------
+// ---- scene 2 (drugs) ----------------------------------------------------------
 // Played at scene2ModelTime/6.5 with nine jumps of 20 frame-ticks: frames 0
 // to about 125 over the scene at 60 frames per second. The jumps grow with
 // the frame time, so the keys go on to 170: at 30 frames per second the
@@ -184,7 +185,7 @@ ModelDesc MakeDrugs() {
   return model;
 }
 
-// ---- spirt.3ds: scene 3 ----------------------------------------------------------
+// ---- scene 3 (spirit) ----------------------------------------------------------
 // Played additively at modelTime/3 with modelTime carried on from scene 2:
 // about frame 190 when the scene starts and 570 when it ends.
 ModelDesc MakeSpirit() {
@@ -270,7 +271,7 @@ ModelDesc MakeSpirit() {
   return model;
 }
 
-// ---- smile.3ds: scene 4 ----------------------------------------------------------
+// ---- scene 4 (smile) ----------------------------------------------------------
 // Advanced one frame per beat, frames 0 to 17; the frames in between are never
 // shown, so every frame is a pose of its own.
 ModelDesc MakeSmile() {
@@ -341,7 +342,7 @@ ModelDesc MakeSmile() {
   return model;
 }
 
-// ---- demo.3ds: scene 5 -----------------------------------------------------------
+// ---- scene 5 (demo) -----------------------------------------------------------
 // Played at modelTime with 0.1111 frames per tick: frames 0 to about 550. A
 // flight through a tunnel of turning rings to a bright core, then around it.
 // The show draws these meshes without a depth test, in file order, so they
@@ -460,11 +461,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_models: cannot create %s\n", outDir.c_str());
     return 1;
   }
-  Save("proxium.3ds", MakeProxium());
-  Save("drugs.3ds", MakeDrugs());
-  Save("spirt.3ds", MakeSpirit());
-  Save("smile.3ds", MakeSmile());
-  Save("demo.3ds", MakeDemo());
+  Save(kScene1ModelName, MakeProxium());
+  Save(kScene2ModelName, MakeDrugs());
+  Save(kScene3ModelName, MakeSpirit());
+  Save(kScene4ModelName, MakeSmile());
+  Save(kScene5ModelName, MakeDemo());
   if (failed) return 1;
   std::string listPath = outDir + "/models.list";
   FILE* f = std::fopen(listPath.c_str(), "w");

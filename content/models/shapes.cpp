@@ -57,22 +57,6 @@ void AddTorus(Geometry& g, Vec3 c, float major, float minor, int segs, int sides
   }, 4, 1);
 }
 
-void AddTube(Geometry& g, Vec3 a, Vec3 b, float radius, int segs) {
-  Vec3 d = b - a;
-  float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  Vec3 w = d * (1.0f / len);
-  // Any vector not parallel to the axis gives the tube's cross-section plane.
-  Vec3 helper = std::fabs(w.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
-  Vec3 p{w.y * helper.z - w.z * helper.y, w.z * helper.x - w.x * helper.z, w.x * helper.y - w.y * helper.x};
-  float pl = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-  p = p * (1.0f / pl);
-  Vec3 q{w.y * p.z - w.z * p.y, w.z * p.x - w.x * p.z, w.x * p.y - w.y * p.x};
-  AddSurface(g, segs, 1, [&](float u, float t) {
-    float ang = u * 2 * kPi;
-    return a + d * t + p * (radius * std::cos(ang)) + q * (radius * std::sin(ang));
-  });
-}
-
 void AddCapsule(Geometry& g, float radius, float length, int segs) {
   // Profile from one pole to the other: a hemisphere, the body, a hemisphere;
   // u runs along the length so a texture splits it into two coloured halves.

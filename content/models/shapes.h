@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
 
 namespace shapes {
 
@@ -51,7 +51,6 @@ void AddSurface(Geometry& g, int segs, int rings, F point, float uRepeat = 1, fl
 void AddBox(Geometry& g, Vec3 centre, Vec3 size);
 void AddSphere(Geometry& g, Vec3 centre, Vec3 radii, int segs, int rings);
 void AddTorus(Geometry& g, Vec3 centre, float major, float minor, int segs, int sides);  // around z
-void AddTube(Geometry& g, Vec3 a, Vec3 b, float radius, int segs);                       // open cylinder
 void AddCapsule(Geometry& g, float radius, float length, int segs);                      // along x
 void AddOctahedron(Geometry& g, Vec3 centre, float size);
 // Flat disc facing -y (towards a camera on the -y side), optionally a ring.

@@ -1,6 +1,10 @@
 // make_music: renders the show's soundtrack and encodes it as an MP3.
 //
-//   make_music OUT.mp3 [--wav OUT.wav]
+//   make_music OUTDIR [--wav OUT.wav]
+//
+// The MP3 goes to OUTDIR under the soundtrack's member name (a backslash in
+// it becomes a folder), and OUTDIR/music.list receives its "member=path"
+// line, like the lists of the other generators.
 //
 // The MP3 is constant bit rate with a LAME info frame, which carries the
 // encoder delay and padding: a gapless decoder (libmpg123 honours it) then
@@ -8,15 +12,18 @@
 // is the first rendered sample and every cue lands where the score put it.
 // Exit status 0 on success, 1 on any failure (with one line on stderr).
 #include <lame/lame.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "content/cues.h"
 #include "content/music/score.h"
 #include "content/music/synth.h"
+#include "timeline/show.h"
 
 namespace {
 
@@ -103,22 +110,42 @@ std::vector<unsigned char> EncodeMp3(const std::vector<int16_t>& pcm) {
   return out;
 }
 
+bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+// OUTDIR/member with the member's folders made; empty when a folder cannot be.
+std::string MemberPath(const std::string& outDir, std::string member) {
+  std::replace(member.begin(), member.end(), '\\', '/');
+  std::string path = outDir;
+  if (!MakeDir(path)) return "";
+  for (size_t slash = member.find('/'); slash != std::string::npos; slash = member.find('/', slash + 1))
+    if (!MakeDir(path + "/" + member.substr(0, slash))) return "";
+  return path + "/" + member;
+}
+
+void Usage() { std::fprintf(stderr, "usage: make_music OUTDIR [--wav OUT.wav]\n"); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string mp3Path, wavPath;
+  std::string outDir, wavPath;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc)
       wavPath = argv[++i];
-    else if (mp3Path.empty() && argv[i][0] != '-')
-      mp3Path = argv[i];
+    else if (outDir.empty() && argv[i][0] != '-')
+      outDir = argv[i];
     else {
-      std::fprintf(stderr, "usage: make_music OUT.mp3 [--wav OUT.wav]\n");
+      Usage();
       return 1;
     }
   }
+  if (outDir.empty()) {
+    Usage();
+    return 1;
+  }
+  const std::string mp3Path = MemberPath(outDir, kSoundtrackMember);
   if (mp3Path.empty()) {
-    std::fprintf(stderr, "usage: make_music OUT.mp3 [--wav OUT.wav]\n");
+    std::fprintf(stderr, "make_music: cannot create the folders of %s in %s\n", kSoundtrackMember,
+                 outDir.c_str());
     return 1;
   }
   synth::Mixer mixer;
@@ -141,6 +168,12 @@ int main(int argc, char** argv) {
   }
   if (!WriteFile(mp3Path, mp3)) {
     std::fprintf(stderr, "make_music: cannot write %s\n", mp3Path.c_str());
+    return 1;
+  }
+  const std::string line = std::string(kSoundtrackMember) + "=" + mp3Path + "\n";
+  const std::string listPath = outDir + "/music.list";
+  if (!WriteFile(listPath, std::vector<unsigned char>(line.begin(), line.end()))) {
+    std::fprintf(stderr, "make_music: cannot write %s\n", listPath.c_str());
     return 1;
   }
   return 0;

@@ -2,7 +2,7 @@
 //
 // Each scene of the show is one section with a tempo of its own, chosen so
 // that the section holds a whole number of bars and every scene boundary falls
-// on a downbeat. The cue positions the pictures change on (content/cues.h) do
+// on a downbeat. The cue positions the pictures change on (content/music/cue_lists.h) do
 // not sit on any grid; they get stabs with an impact, and in the stretches
 // where cues come thick the groove steps back (only hats and pads remain) so
 // that the stabs themselves carry the rhythm instead of fighting the beat.
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "content/cues.h"
+#include "content/music/cue_lists.h"
 #include "content/music/synth.h"
 
 namespace score {
@@ -20,7 +20,7 @@ namespace {
 
 using synth::Mixer;
 
-double Sec(int bytes) { return static_cast<double>(bytes) / content::kBytesPerSecond; }
+double Sec(int bytes) { return static_cast<double>(bytes) / kBytesPerSecond; }
 
 // A section's beat grid: beat b starts at start + b * beat seconds.
 struct Grid {
@@ -93,7 +93,7 @@ int ScaleNote(int degree, bool raiseSeventh) {
 // Grid notes that would start just before or on a cue are left out: a hat
 // 40 ms ahead of a stab blurs the stab's attack, to the ear and to an onset
 // detector alike, while a short gap before it makes it land harder.
-std::vector<double> cueTimes;  // seconds, every cue of content/cues.h
+std::vector<double> cueTimes;  // seconds, every cue of content/music/cue_lists.h
 constexpr double kGapBefore = 0.10;  // seconds kept clear before a cue
 constexpr double kGapAfter = 0.06;   // and after it
 
@@ -103,8 +103,7 @@ bool NearCue(double t) {
   return false;
 }
 
-template <int N>
-void CollectCues(const int (&cues)[N]) {
+void CollectCues(const std::vector<int>& cues) {
   for (int cue : cues) cueTimes.push_back(Sec(cue));
 }
 
@@ -263,8 +262,7 @@ void Hit(Mixer& m, double t, HitKind kind) {
   }
 }
 
-template <int N>
-void Hits(Mixer& m, const int (&cues)[N], HitKind kind) {
+void Hits(Mixer& m, const std::vector<int>& cues, HitKind kind) {
   for (int cue : cues) Hit(m, Sec(cue), kind);
 }
 
@@ -273,7 +271,7 @@ void Hits(Mixer& m, const int (&cues)[N], HitKind kind) {
 // Scene 1: a slow build under the opening picture, then the title and the
 // phrases cut on stabs, then a riser into scene 2.
 void Scene1(Mixer& m) {
-  Grid g = MakeGrid(0.0, Sec(content::kSceneStarts[1]), 15);
+  Grid g = MakeGrid(0.0, Sec(SceneStartPos(2)), 15);
   const Chord* prog[15] = {&kAm, &kF, &kC, &kG, &kAm, &kF, &kC, &kG,
                            &kAm, &kF, &kDm, &kE, &kAm, &kF, &kE};
   for (int bar = 0; bar < 15; ++bar) {
@@ -290,18 +288,19 @@ void Scene1(Mixer& m) {
     }
   }
   TomFill(m, g, 6, 0.35f);
-  Hits(m, content::kScene1TitleCues, HitKind::Stab);
+  Hits(m, cues::Scene1TitleCues(), HitKind::Stab);
   // The phrases: a crash on the first and the last cut only; ten crashes in
   // six seconds would wash everything into noise.
-  const int phrases = content::CountOf(content::kScene1PhraseCues);
+  const std::vector<int> phraseCues = cues::Scene1PhraseCues();
+  const int phrases = static_cast<int>(phraseCues.size());
   for (int i = 0; i < phrases; ++i)
-    Hit(m, Sec(content::kScene1PhraseCues[i]), i == 0 || i == phrases - 1 ? HitKind::Big : HitKind::Accent);
-  synth::AddRiser(m, Sec(5100000), g.Bar(15), 0.35f);
+    Hit(m, Sec(phraseCues[i]), i == 0 || i == phrases - 1 ? HitKind::Big : HitKind::Accent);
+  synth::AddRiser(m, Sec(kScene1FadeStart), g.Bar(15), 0.35f);
 }
 
 // Scene 2: the groove arrives; the blinks land as stabs over it.
 void Scene2(Mixer& m) {
-  Grid g = MakeGrid(Sec(content::kSceneStarts[1]), Sec(content::kSceneStarts[2]), 4);
+  Grid g = MakeGrid(Sec(SceneStartPos(2)), Sec(SceneStartPos(3)), 4);
   const Chord* prog[4] = {&kAm, &kF, &kDm, &kE};
   // No accent on the downbeat: the first blink follows 0.1 s later.
   for (int bar = 0; bar < 4; ++bar) {
@@ -310,12 +309,12 @@ void Scene2(Mixer& m) {
     BassBar(m, g, bar, *prog[bar], BassStyle::Rolling, 0.3f, 0.7f);
   }
   TomFill(m, g, 3, 0.3f);
-  Hits(m, content::kScene2BlinkCues, HitKind::Stab);
+  Hits(m, cues::Scene2BlinkCues(), HitKind::Stab);
 }
 
 // Scene 3: the aeroplane; four-to-the-floor with the first lead tune.
 void Scene3(Mixer& m) {
-  Grid g = MakeGrid(Sec(content::kSceneStarts[2]), Sec(content::kSceneStarts[3]), 8);
+  Grid g = MakeGrid(Sec(SceneStartPos(3)), Sec(SceneStartPos(4)), 8);
   const Chord* prog[8] = {&kAm, &kF, &kC, &kG, &kAm, &kF, &kG, &kE};
   const Motif* tune[8] = {&kMotifA, &kMotifA, &kMotifA2, &kMotifA, &kMotifA, &kMotifA, &kMotifA2, &kCadence};
   Hit(m, g.start, HitKind::Big);
@@ -333,9 +332,9 @@ void Scene3(Mixer& m) {
 // Scene 4: beat hits for the model's steps, then the long groove with a
 // second tune, a half-time part under the crawl, and a riser into the wipe.
 void Scene4(Mixer& m) {
-  double start = Sec(content::kSceneStarts[3]);
-  double crawl = Sec(15274352);
-  double end = Sec(content::kSceneStarts[4]);
+  double start = Sec(SceneStartPos(4));
+  double crawl = Sec(kCrawlFrom);
+  double end = Sec(SceneStartPos(5));
   Grid g = MakeGrid(start, crawl, 16);
   synth::AddCrash(m, start, 0.2f);  // the first beat hit follows 0.15 s later
   const Chord* intro[4] = {&kAm, &kAm, &kF, &kG};
@@ -374,17 +373,17 @@ void Scene4(Mixer& m) {
       BassBar(m, h, bar, c, BassStyle::Whole, 0.3f, 0.5f);
     }
   }
-  synth::AddRiser(m, Sec(17626944) + 0.3, end, 0.4f);
-  Hits(m, content::kScene4BeatCues, HitKind::Stab);
-  Hits(m, content::kScene4LayerCues, HitKind::Big);
+  synth::AddRiser(m, Sec(kWipeFrom) + 0.3, end, 0.4f);
+  Hits(m, cues::Scene4BeatCues(), HitKind::Stab);
+  Hits(m, cues::Scene4LayerCues(), HitKind::Big);
 }
 
 // Scene 5: a breakdown for the flight with the credits as big hits, the
 // full groove with the third tune, the greetings pulse as stabs, and the
 // close: caption chord, blackout and a last chord that rings out.
 void Scene5(Mixer& m) {
-  double start = Sec(content::kSceneStarts[4]);
-  Grid g = MakeGrid(start, Sec(content::kShowEnd), 34);
+  double start = Sec(SceneStartPos(5));
+  Grid g = MakeGrid(start, Sec(kShowEndPos), 34);
   Hit(m, start, HitKind::Big);
   const Chord* breakdown[8] = {&kFmaj7, &kG, &kEm, &kAm7, &kFmaj7, &kG, &kE, &kE};
   for (int bar = 0; bar < 8; ++bar) {
@@ -421,14 +420,14 @@ void Scene5(Mixer& m) {
   for (int i = 0; i < 3; ++i) PadBar(m, g, 31 + i, *close[i], 0.055f, 0.5f);
   // Credits, the greetings' entrance, the caption and the blackout are the
   // big moments; the greetings' size changes are stabs.
-  const int big[] = {19514176, 19890936, 20225184, 26555488, 29310988, 29911772};
-  for (int cue : content::kScene5Cues) {
+  const std::vector<int> big = cues::Scene5BigCues();
+  for (int cue : cues::Scene5Cues()) {
     bool isBig = false;
     for (int b : big) isBig |= b == cue;
     Hit(m, Sec(cue), isBig ? HitKind::Big : HitKind::Stab);
   }
   // Last chord: held from the blackout to the end of the track.
-  double last = Sec(29911772);
+  double last = Sec(kBlackoutFrom);
   chordTimeline.push_back({last, &kAm});
   synth::AddPad(m, last, 4.0, Voice(kAm, 57), 0.06f, 0.4f);
   synth::AddBass(m, last, 3.5, BassNote(kAm), 0.3f, 0.3f);
@@ -439,12 +438,12 @@ void Scene5(Mixer& m) {
 void RenderSoundtrack(Mixer& m) {
   chordTimeline.clear();
   cueTimes.clear();
-  CollectCues(content::kScene1TitleCues);
-  CollectCues(content::kScene1PhraseCues);
-  CollectCues(content::kScene2BlinkCues);
-  CollectCues(content::kScene4BeatCues);
-  CollectCues(content::kScene4LayerCues);
-  CollectCues(content::kScene5Cues);
+  CollectCues(cues::Scene1TitleCues());
+  CollectCues(cues::Scene1PhraseCues());
+  CollectCues(cues::Scene2BlinkCues());
+  CollectCues(cues::Scene4BeatCues());
+  CollectCues(cues::Scene4LayerCues());
+  CollectCues(cues::Scene5Cues());
   Scene1(m);
   Scene2(m);
   Scene3(m);

@@ -3,7 +3,10 @@
 //   make_pictures OUTDIR
 //
 // Slot pictures go to OUTDIR/xxx/NAME (masks OUTDIR/xxx/mask-NAME), model
-// textures to OUTDIR/NAME, each at exactly the size its loader uploads.
+// textures to OUTDIR/NAME. Which slot pictures there are, their names and
+// their sizes come from the show's tables (scenes/show_data.h): a picture
+// drawn at another size than its slot's, a member its slot does not read, or
+// a slot left without its members fails the run.
 // OUTDIR/pictures.list receives one "member=path" line per file, in the order
 // the show loads them. Exit status 0, or 1 with a message when a file cannot
 // be written.
@@ -11,11 +14,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "content/pictures/raster.h"
+#include "scenes/show_data.h"
 
 using namespace raster;
 
@@ -32,26 +38,78 @@ void Check(bool ok, const std::string& path) {
   }
 }
 
+std::set<std::string> written;      // members written so far
+
 void Record(const std::string& member, const std::string& relative) {
   manifest.push_back(member + "=" + outDir + "/" + relative);
+  written.insert(member);
 }
 
-// A slot picture "xxx\NAME": 24-bit, or 32-bit when it carries its own alpha.
-void SavePicture(const std::string& name, const Image& img) {
-  std::string rel = "xxx/" + name;
+// The table entry of a slot, and whether a member drawn at w x h fits it
+// (the `reads` flag: whether the slot reads that member at all).
+const SlotAsset& Slot(int slot) {
+  const SlotAsset* asset = FindSlotAsset(slot);
+  if (!asset) {
+    std::fprintf(stderr, "make_pictures: no slot %d in the show's tables\n", slot);
+    std::exit(1);
+  }
+  return *asset;
+}
+bool Fits(const SlotAsset& a, bool reads, const char* what, int w, int h) {
+  if (!reads) {
+    std::fprintf(stderr, "make_pictures: slot %d (%s) reads no %s\n", a.slot, a.name, what);
+  } else if (w != a.width || h != a.height) {
+    std::fprintf(stderr, "make_pictures: %s of slot %d (%s) drawn at %d x %d, loaded at %d x %d\n", what,
+                 a.slot, a.name, w, h, a.width, a.height);
+  } else {
+    return true;
+  }
+  failed = true;
+  return false;
+}
+
+// The picture "xxx\NAME" of a slot: 24-bit, or 32-bit when it carries its own alpha.
+void SavePicture(int slot, const Image& img) {
+  const SlotAsset& a = Slot(slot);
+  if (!Fits(a, ReadsPicture(a), "picture", img.w, img.h)) return;
+  std::string rel = std::string("xxx/") + a.name;
   Check(WriteTga24(outDir + "/" + rel, img), rel);
-  Record("xxx\\" + name, rel);
+  Record(std::string("xxx\\") + a.name, rel);
 }
-void SavePicture(const std::string& name, const Image& img, const Mask& alpha) {
-  std::string rel = "xxx/" + name;
+void SavePicture(int slot, const Image& img, const Mask& alpha) {
+  const SlotAsset& a = Slot(slot);
+  if (!Fits(a, ReadsPicture(a), "picture", img.w, img.h)) return;
+  std::string rel = std::string("xxx/") + a.name;
   Check(WriteTga32(outDir + "/" + rel, img, alpha), rel);
-  Record("xxx\\" + name, rel);
+  Record(std::string("xxx\\") + a.name, rel);
 }
-// "xxx\mask-NAME", 8-bit grey.
-void SaveMask(const std::string& name, const Mask& m) {
-  std::string rel = "xxx/mask-" + name;
+// The mask "xxx\mask-NAME" of a slot, 8-bit grey.
+void SaveMask(int slot, const Mask& m) {
+  const SlotAsset& a = Slot(slot);
+  if (!Fits(a, ReadsMask(a), "mask", m.w, m.h)) return;
+  std::string rel = std::string("xxx/mask-") + a.name;
   Check(WriteTga8(outDir + "/" + rel, m), rel);
-  Record("xxx\\mask-" + name, rel);
+  Record(std::string("xxx\\mask-") + a.name, rel);
+}
+
+// Every member a slot of the tables reads was written.
+bool EverySlotDrawn() {
+  bool ok = true;
+  auto check = [&](const SlotAsset& a) {
+    const std::string picture = std::string("xxx\\") + a.name, mask = std::string("xxx\\mask-") + a.name;
+    if (ReadsPicture(a) && !written.count(picture)) {
+      std::fprintf(stderr, "make_pictures: nothing drawn for %s (slot %d)\n", picture.c_str(), a.slot);
+      ok = false;
+    }
+    if (ReadsMask(a) && !written.count(mask)) {
+      std::fprintf(stderr, "make_pictures: nothing drawn for %s (slot %d)\n", mask.c_str(), a.slot);
+      ok = false;
+    }
+  };
+  check(kLoadingPicture);
+  for (const SceneAssets& scene : kSceneAssets)
+    for (int i = 0; i < scene.slotCount; ++i) check(scene.slots[i]);
+  return ok;
 }
 // Model textures go by bare names.
 void SaveModelTexture(const std::string& name, const Image& img) {
@@ -159,17 +217,18 @@ void MakeLoading() {
   Mask small(512, 256);
   DrawTextCentred(small, "VELMASTO", 256, 225, 2.0f);
   Paint(img, small, Hex(0x8A7CC0));
-  SavePicture("loading0.tga", img);
+  SavePicture(kLoadingPicture.slot, img);
 }
 
 // ---- Scene 1 -----------------------------------------------------------------
 
-void MakeCredit(const std::string& name, const std::string& shadowName, int w, int h,
-                const std::vector<std::string>& lines, const std::vector<float>& scales,
-                const std::vector<float>& ys, const TextStyle& style) {
-  Layer l = StyledText(w, h, lines, scales, ys, style);
-  SavePicture(name, l.img, l.alpha);
-  if (!shadowName.empty()) SaveMask(shadowName, Shadow(l.alpha));
+// A credit picture at its slot's size, and its black shadow's mask in
+// shadowSlot (-1: none).
+void MakeCredit(int slot, int shadowSlot, const std::vector<std::string>& lines,
+                const std::vector<float>& scales, const std::vector<float>& ys, const TextStyle& style) {
+  Layer l = StyledText(Slot(slot).width, Slot(slot).height, lines, scales, ys, style);
+  SavePicture(slot, l.img, l.alpha);
+  if (shadowSlot >= 0) SaveMask(shadowSlot, Shadow(l.alpha));
 }
 
 void MakeBakkii() {
@@ -205,7 +264,7 @@ void MakeBakkii() {
     Paint(img, windows, Hex(0xFFD080), 0.9f);
   }
   AddGrain(img, 0.03f, 5);
-  SavePicture("bakkii.tga", img);
+  SavePicture(2, img);
 }
 
 void MakeUpbeatFrame() {
@@ -222,7 +281,7 @@ void MakeUpbeatFrame() {
   FillRoundRect(slit, 24, 27, 488, 29, 1);
   FillRoundRect(slit, 24, 212, 488, 214, 1);
   for (size_t i = 0; i < frame.v.size(); ++i) frame.v[i] = std::max(0.0f, frame.v[i] - slit.v[i] * 0.7f);
-  SaveMask("upbeat.tga", frame);
+  SaveMask(3, frame);
 }
 
 void MakeTitleSteps() {
@@ -263,9 +322,8 @@ void MakeTitleSteps() {
       AddLight(img, flareGlow, Hex(0xFFE0A0), 1.0f);
       MaxInto(alpha, flareGlow);
     }
-    std::string name = "bomba" + std::to_string(step) + ".tga";
-    SavePicture(name, img);
-    SaveMask(name, alpha);
+    SavePicture(5 + step, img);  // slots 5-9
+    SaveMask(5 + step, alpha);
   }
 }
 
@@ -273,9 +331,8 @@ void MakePhrases() {
   const char* words[3] = {"VELMASTO", "PRESENTS", "A NEW SHOW"};
   for (int i = 0; i < 3; ++i) {
     Layer l = StyledLine(512, 128, words[i], i == 2 ? 7.5f : 8.5f, kIce);
-    std::string name = "pres" + std::to_string(i + 1) + ".tga";
-    SavePicture(name, l.img);
-    SaveMask(name, l.alpha);
+    SavePicture(10 + i, l.img);  // slots 10-12
+    SaveMask(10 + i, l.alpha);
   }
 }
 
@@ -297,7 +354,7 @@ void MakeAntimoney() {
   DrawTextCentred(stars, "*", 70, 30, 4);
   DrawTextCentred(stars, "*", 442, 30, 4);
   Paint(img, stars, Hex(0xFFD040));
-  SavePicture("antimoney.tga", img);
+  SavePicture(13, img);
 }
 
 void MakeKillb() {
@@ -317,7 +374,7 @@ void MakeKillb() {
       img.At(x, y) = c;
     }
   RadialGlow(img, cx, cy, 90, Hex(0xFFB040), 0.5f);
-  SavePicture("killb.tga", img);
+  SavePicture(14, img);
 }
 
 void MakeAntidown() {
@@ -348,8 +405,8 @@ void MakeAntidown() {
   Mask alpha = band;
   MaxInto(alpha, lip);
   MaxInto(alpha, textShape);
-  SavePicture("antidown.tga", img);
-  SaveMask("antidown.tga", alpha);
+  SavePicture(15, img);
+  SaveMask(15, alpha);
 }
 
 // ---- Scene 3 -----------------------------------------------------------------
@@ -374,7 +431,7 @@ void MakeSky() {
   poly.insert(poly.end(), {512, 257, 0, 257});
   FillPolygon(hills, poly);
   PaintGradient(img, hills, Hex(0x3C8A4A), Hex(0x1C4A28), 190, 256);
-  SavePicture("aka3s0.tga", img);
+  SavePicture(16, img);
 }
 
 void MakeGreets() {
@@ -391,9 +448,9 @@ void MakeGreets() {
   Paint(img, outline, Hex(0x0A0A20));
   PaintGradient(img, text, Hex(0xFFFFFF), Hex(0x8FE0FF), 40, 250);
   PaintGradient(img, title, Hex(0xFFF0A0), Hex(0xFF9020), 6, 26);
-  SavePicture("greets.tga", img, outline);
+  SavePicture(17, img, outline);
   // The shadow scene 5 draws under it, at half the resolution.
-  SaveMask("greets.tga", Blur(Downsample(outline, 2), 1.0f));
+  SaveMask(54, Blur(Downsample(outline, 2), 1.0f));
 }
 
 void MakePlane() {
@@ -438,8 +495,8 @@ void MakePlane() {
   FillCapsule(shine, noseX + 30, noseY - 14, 300, noseY - 14, 3);
   Subtract(shine, dark);
   AddLight(img, Blur(shine, 2), Hex(0xFFFFFF), 0.35f);
-  SavePicture("plane-body.tga", img);
-  SaveMask("plane-body.tga", outline);
+  SavePicture(18, img);
+  SaveMask(18, outline);
 }
 
 void MakePropeller() {
@@ -480,8 +537,8 @@ void MakePropeller() {
   Mask alpha = bladeEdge;
   for (size_t i = 0; i < alpha.v.size(); ++i)
     alpha.v[i] = std::max({alpha.v[i], blur.v[i] * 0.12f, ring.v[i] * 0.35f});
-  SavePicture("plane-vint.tga", img);
-  SaveMask("plane-vint.tga", alpha);
+  SavePicture(19, img);
+  SaveMask(19, alpha);
 }
 
 void MakeHub() {
@@ -497,8 +554,8 @@ void MakeHub() {
   Mask bolt(64, 64);
   FillCircle(bolt, 32, 32, 5);
   Paint(img, bolt, Hex(0xE0C060));
-  SavePicture("plane-toper.tga", img);
-  SaveMask("plane-toper.tga", edge);
+  SavePicture(20, img);
+  SaveMask(20, edge);
 }
 
 // ---- Scene 4 -----------------------------------------------------------------
@@ -549,7 +606,7 @@ void MakeSynthwave() {
   for (int i = -16; i <= 16; ++i) FillCapsule(grid, 256 + i * 6.0f, horizon, 256 + i * 60.0f, 256, 0.6f);
   AddLight(img, Blur(grid, 1.5f), Hex(0x40E0FF), 0.5f);
   Paint(img, grid, Hex(0x60F0FF), 0.9f);
-  SavePicture("4state.tga", img);
+  SavePicture(21, img);
 }
 
 void MakeBottomBand() {
@@ -564,8 +621,8 @@ void MakeBottomBand() {
   for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = Mix(img.px[i], l.img.px[i], l.alpha.v[i]);
   Mask alpha = pill;
   MaxInto(alpha, rim);
-  SavePicture("kiki.tga", img);
-  SaveMask("kiki.tga", alpha);
+  SavePicture(22, img);
+  SaveMask(22, alpha);
 
   Image heart(128, 64, Hex(0x300010));
   Mask shape(128, 64);
@@ -576,10 +633,10 @@ void MakeBottomBand() {
   Mask glint(128, 64);
   FillEllipse(glint, 52, 18, 6, 4);
   AddLight(heart, Blur(glint, 1.5f), kWhite, 0.8f);
-  SavePicture("kiki1.tga", heart);
-  SaveMask("kiki1.tga", edge);
+  SavePicture(23, heart);
+  SaveMask(23, edge);
 
-  SavePicture("superblack.tga", Image(4, 4, Hex(0x06040E)));
+  SavePicture(24, Image(4, 4, Hex(0x06040E)));
 }
 
 void MakeSpinner() {
@@ -611,19 +668,19 @@ void MakeSpinner() {
     Mask glow = Blur(petals, 3);
     Mask alpha = edge;
     MaxInto(alpha, glow, 0.6f);
-    SavePicture("ganja" + std::to_string(f) + ".tga", img, alpha);
+    SavePicture(25 + f, img, alpha);  // slots 25-29
   }
 }
 
 void MakeBlurredWords() {
-  const char* names[5] = {"1ghz", "prod", "vodka", "beer", "orgos"};
+  // Slots 30-34.
   const char* words[5] = {"1 GHZ", "PRODUCTION", "VODKA", "BEER", "ORGOS"};
   for (int i = 0; i < 5; ++i) {
     Mask m(256, 32);
     DrawTextCentred(m, words[i], 128, 16, 3.0f);
     Mask soft = Blur(Grow(m, 1.0f), 1.6f);
     for (float& v : soft.v) v = std::min(1.0f, v * 1.3f);
-    SaveMask(std::string("blured-") + names[i] + ".tga", soft);
+    SaveMask(30 + i, soft);
   }
 }
 
@@ -669,14 +726,13 @@ void MakeSupergirl() {
   Paint(img, mouth, Hex(0xC02040));
   Paint(img, cheeks, Hex(0xFF8090), 0.6f);
   Paint(img, star, Hex(0xFFE040));
-  SavePicture("supergirl.tga", img);
-  SaveMask("supergirl.tga", edge);
+  SavePicture(35, img);
+  SaveMask(35, edge);
 }
 
 void MakeTears() {
   // Drops falling down three columns; each frame moves them a third of their
   // spacing, so the frames loop.
-  const char* names[3] = {"tears.tga", "tears2.tga", "tears3.tga"};
   const float spacing = 72;
   for (int f = 0; f < 3; ++f) {
     Mask drops(256, 256), shine(256, 256);
@@ -697,17 +753,17 @@ void MakeTears() {
     Paint(img, shine, kWhite);
     Mask alpha = drops;
     for (float& a : alpha.v) a *= 0.85f;
-    SavePicture(names[f], img, alpha);
+    SavePicture(36 + f, img, alpha);  // slots 36-38
   }
 }
 
 void MakeGrowingWords() {
   Layer prizes = StyledLine(128, 32, "PRIZES", 3.3f, kGold);
-  SavePicture("prizes.tga", prizes.img, prizes.alpha);
+  SavePicture(39, prizes.img, prizes.alpha);
   Layer q = StyledLine(64, 64, "?", 7.0f, TextStyle{Hex(0xFFFFFF), Hex(0x80FF90), Hex(0x003010), 2, Hex(0x40FF60), 4, 1.5f});
-  SavePicture("q.tga", q.img, q.alpha);
+  SavePicture(40, q.img, q.alpha);
   Layer oblom = StyledLine(256, 32, "OBLOM!", 3.6f, TextStyle{Hex(0xFFE0E0), Hex(0xFF2020), Hex(0x200000), 1.5f, Hex(0xFF2020), 3, 1.2f});
-  SavePicture("oblom.tga", oblom.img, oblom.alpha);
+  SavePicture(41, oblom.img, oblom.alpha);
 }
 
 void MakeWipeTiles() {
@@ -717,7 +773,7 @@ void MakeWipeTiles() {
     Mask m(32, 32);
     float r = radii[i];
     FillPolygon(m, {16, 16 - r, 16 + r, 16, 16, 16 + r, 16 - r, 16});
-    SaveMask("r" + std::to_string(i) + ".tga", m);
+    SaveMask(42 + i, m);  // slots 42-47
   }
 }
 
@@ -735,16 +791,16 @@ void MakeCrawl() {
   PaintGradient(img, text, Hex(0xFFFFFF), Hex(0xFFD060), 4, 11);
   Mask alpha = text;
   MaxInto(alpha, shadow, 0.8f);
-  SavePicture("textfile.tga", img, alpha);
+  SavePicture(48, img, alpha);
 }
 
 // ---- Scene 5 -----------------------------------------------------------------
 
 void MakeCredits() {
-  MakeCredit("pelko.tga", "pelkobl.tga", 256, 64, {"CODE", "PELKO"}, {2.0f, 5.0f}, {12, 42}, kGold);
-  MakeCredit("velmasto.tga", "velmastobl.tga", 256, 128, {"A SHOW BY", "VELMASTO", "2026"}, {2.0f, 5.0f, 3.0f},
+  MakeCredit(49, 51, {"CODE", "PELKO"}, {2.0f, 5.0f}, {12, 42}, kGold);
+  MakeCredit(50, 52, {"A SHOW BY", "VELMASTO", "2026"}, {2.0f, 5.0f, 3.0f},
              {20, 60, 100}, kIce);
-  MakeCredit("end.tga", "", 128, 32, {"THE END"}, {2.6f}, {16}, kPlain);
+  MakeCredit(53, -1, {"THE END"}, {2.6f}, {16}, kPlain);
 }
 
 // ---- Model textures ------------------------------------------------------------
@@ -830,7 +886,7 @@ int main(int argc, char** argv) {
   }
   MakeLoading();
   // Scene 1 (oru and its shadow are drawn by scene 5, loaded here).
-  MakeCredit("oru.tga", "orushad.tga", 256, 32, {"MUSIC: ORU"}, {3.0f}, {16}, kGold);
+  MakeCredit(1, 4, {"MUSIC: ORU"}, {3.0f}, {16}, kGold);
   MakeBakkii();
   MakeUpbeatFrame();
   MakeTitleSteps();
@@ -858,6 +914,7 @@ int main(int argc, char** argv) {
   // Scene 5.
   MakeCredits();
   MakeModelTextures();
+  if (!EverySlotDrawn()) failed = true;
   if (failed) return 1;
   std::string listPath = outDir + "/pictures.list";
   FILE* f = std::fopen(listPath.c_str(), "w");

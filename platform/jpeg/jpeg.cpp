@@ -54,6 +54,12 @@ bool ValidOutput(const JPEG_CORE_PROPERTIES* props, int width, int height) {
   return props->DIBHeight == height || props->DIBHeight == -height;
 }
 
+// The colour spaces libjpeg-turbo turns into RGBA; CMYK and YCCK (print files) it
+// cannot, and would fail only once decoding starts.
+bool ConvertsToRgba(J_COLOR_SPACE space) {
+  return space == JCS_GRAYSCALE || space == JCS_YCbCr || space == JCS_RGB;
+}
+
 // The whole session; `cinfo` is created by the caller, destroyed by it.
 int Decode(jpeg_decompress_struct* cinfo, ErrorTrap* trap, JPEG_CORE_PROPERTIES* props, int mode) {
   if (setjmp(trap->escape)) return IJL_ERR_DATA;
@@ -65,6 +71,7 @@ int Decode(jpeg_decompress_struct* cinfo, ErrorTrap* trap, JPEG_CORE_PROPERTIES*
   props->JPGWidth = width;
   props->JPGHeight = height;
   props->JPGChannels = cinfo->num_components;
+  if (!ConvertsToRgba(cinfo->jpeg_color_space)) return IJL_ERR_COLOUR;
   if (mode == IJL_JBUFF_READPARAMS) return IJL_OK;
 
   if (!ValidOutput(props, width, height)) return IJL_ERR_ARGUMENTS;

@@ -12,8 +12,9 @@
 //
 // How it fails: every call returns IJL_OK or a negative status and never
 // exits or aborts; a corrupt or truncated stream gives IJL_ERR_DATA and may
-// leave DIBBytes partly written (never beyond its rows). libjpeg's own
-// messages are not printed.
+// leave DIBBytes partly written (never beyond its rows); a stream whose colour
+// space has no way to RGBA (CMYK, YCCK) gives IJL_ERR_COLOUR in either mode,
+// after its size is read. libjpeg's own messages are not printed.
 #pragma once
 
 // Read modes.
@@ -27,13 +28,14 @@ constexpr int IJL_RGBA_FPX = 5;  // red, green, blue, alpha (255), one byte each
 constexpr int IJL_OK = 0;
 constexpr int IJL_ERR_ARGUMENTS = -1;  // bad record fields (mode, sizes, colour, buffers)
 constexpr int IJL_ERR_DATA = -2;       // the stream is not a JPEG we can decode
+constexpr int IJL_ERR_COLOUR = -3;     // a JPEG, in a colour space we cannot turn into RGBA
 
 struct JPEG_CORE_PROPERTIES {
   const unsigned char* JPGBytes;  // the JPEG stream in memory
   int JPGSizeBytes;               // its length in bytes
   int JPGWidth;                   // picture width, set by a read
   int JPGHeight;                  // picture height, set by a read
-  int JPGChannels;                // components in the stream (1 grey, 3 colour), set by a read
+  int JPGChannels;                // components in the stream (1 grey, 3 colour, 4 CMYK), set by a read
   int DIBWidth;                   // output width; must equal JPGWidth
   int DIBHeight;                  // output rows; +JPGHeight bottom-up, -JPGHeight top-down
   int DIBPadBytes;                // bytes after each output row

@@ -10,9 +10,10 @@ for run in 1 2; do
   dir=$work/run$run
   "$pictures" "$dir"
   "$models" "$dir"
-  "$music" "$dir/xxx/velmasto.mp3"
-  cmake -DDATPACK="$datpack" -DOUT="$dir/party.dat" -DLISTS="$dir/pictures.list|$dir/models.list" \
-        -DMP3="$dir/xxx/velmasto.mp3" -DSEED="$seed" -DSOLID=OFF -P "$pack"
+  "$music" "$dir"
+  cmake -DDATPACK="$datpack" -DOUT="$dir/party.dat" \
+        -DLISTS="$dir/pictures.list|$dir/models.list|$dir/music.list" \
+        -DSEED="$seed" -DSOLID=OFF -P "$pack"
 done
 cmp "$work/run1/party.dat" "$work/run2/party.dat"
 cmp "$work/run1/party.dat" "$built"

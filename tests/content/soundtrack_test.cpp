@@ -10,11 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "archive/archive.h"
-#include "content/cues.h"
+#include "content/music/cue_lists.h"
 #include "timeline/arena.h"
 
 namespace {
@@ -37,7 +38,8 @@ const Decoded& Soundtrack() {
   ArenaInit(16000000);
   OpenArchive(kArchive.c_str());
   static unsigned char mp3[kStagingBufferSize];
-  char name[] = "xxx\\velmasto.mp3";
+  char name[sizeof kSoundtrackMember];
+  std::memcpy(name, kSoundtrackMember, sizeof name);
   unsigned size = ExtractFile(name, mp3, kStagingBufferSize);
   if (size == 0) return decoded;
   mpg123_init();
@@ -65,8 +67,8 @@ TEST(ContentSoundtrack, DecodesToStereo44kPastTheEndOfTheShow) {
   EXPECT_EQ(d.channels, 2);
   EXPECT_EQ(d.encoding, MPG123_ENC_SIGNED_16);
   long long bytes = static_cast<long long>(d.pcm.size()) * 2;
-  EXPECT_GE(bytes, content::kShowEnd);
-  EXPECT_LE(bytes, content::kShowEnd + 10LL * content::kBytesPerSecond) << "more than a few seconds of tail";
+  EXPECT_GE(bytes, kShowEndPos);
+  EXPECT_LE(bytes, kShowEndPos + 10LL * kBytesPerSecond) << "more than a few seconds of tail";
 }
 
 double RmsDb(const std::vector<short>& pcm, size_t from, size_t to) {
@@ -84,8 +86,8 @@ TEST(ContentSoundtrack, NoClippingAndEveryScenePlayedAtASteadyLevel) {
   // Each scene's loudness within a few dB of a normal master: none is silent
   // or far louder than the rest.
   for (int scene = 0; scene < 5; ++scene) {
-    size_t from = static_cast<size_t>(std::max(content::kSceneStarts[scene], content::kPlaybackStart)) / 2;
-    size_t to = static_cast<size_t>(content::kSceneStarts[scene + 1]) / 2;
+    size_t from = static_cast<size_t>(std::max(SceneStartPos(scene + 1), kMusicStartPos)) / 2;
+    size_t to = static_cast<size_t>(kSceneEnds[scene]) / 2;
     double db = RmsDb(d.pcm, from, std::min(to, d.pcm.size()));
     SCOPED_TRACE("scene " + std::to_string(scene + 1));
     std::printf("scene %d: %.1f dBFS RMS\n", scene + 1, db);
@@ -138,15 +140,13 @@ TEST(ContentSoundtrack, OnsetDetectorHearsAHitOnTheCues) {
   std::remove(onsets.c_str());
 
   std::vector<int> cues;
-  for (int c : content::kScene1TitleCues) cues.push_back(c);
-  for (int c : content::kScene1PhraseCues) cues.push_back(c);
-  for (int c : content::kScene2BlinkCues) cues.push_back(c);
-  for (int c : content::kScene4BeatCues) cues.push_back(c);
-  for (int c : content::kScene5Cues) cues.push_back(c);
+  for (const std::vector<int>& list : {cues::Scene1TitleCues(), cues::Scene1PhraseCues(), cues::Scene2BlinkCues(),
+                                      cues::Scene4BeatCues(), cues::Scene5Cues()})
+    cues.insert(cues.end(), list.begin(), list.end());
   int hit = 0;
   std::string missed;
   for (int cue : cues) {
-    double at = static_cast<double>(cue) / content::kBytesPerSecond;
+    double at = static_cast<double>(cue) / kBytesPerSecond;
     auto it = std::lower_bound(times.begin(), times.end(), at - 0.025);
     if (it != times.end() && *it <= at + 0.025)
       ++hit;

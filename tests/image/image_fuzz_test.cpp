@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "image/image.h"
-#include "tests/image/picture_fixtures.h"
+#include "tests/support/picture_fixtures.h"
 #include "timeline/arena.h"
 
 using picture_test::EncodeJpeg;

@@ -9,7 +9,8 @@
 
 #include "archive/archive.h"
 #include "image/image.h"
-#include "tests/image/picture_fixtures.h"
+#include "platform/jpeg/jpeg.h"
+#include "tests/support/picture_fixtures.h"
 #include "timeline/arena.h"
 
 using picture_test::EncodeJpeg;
@@ -361,6 +362,30 @@ TEST_F(PictureTest, CorruptJpegLeavesTheRecordUntouched) {
   unsigned char* before = arenaCursor;
   ImageData image = kSentinel;
   EXPECT_FALSE(DecodeJpegImage(wide.data(), wide.size(), &image));
+  ExpectUntouched(image);
+  EXPECT_EQ(arenaCursor, before);
+}
+
+// A picture is refused only where it does not fit the arena it is decoded into: a
+// 2048 x 1536 model texture (over 3,000,000 pixels, 12.6 MB of pixel words) loads.
+// It used to be dropped by a fixed limit of 3,000,000 pixels.
+TEST_F(PictureTest, LargeJpegLoadsWhenItFitsTheArena) {
+  Bytes flat = EncodeJpeg(2048, 1536, 3, Bytes(2048 * 1536 * 3, 90));
+  ImageData image = {};
+  ASSERT_TRUE(DecodeJpegImage(flat.data(), flat.size(), &image)) << imageError;
+  EXPECT_EQ(image.width, 2048);
+  EXPECT_EQ(image.height, 1536);
+  EXPECT_NEAR(static_cast<int>(GetPixel(&image, 2048 * 1536 - 1) & 0xFF), 90, 2);
+}
+
+// A CMYK JPEG says what it is, and takes nothing from the arena. (It was refused as
+// "corrupt JPEG data".)
+TEST_F(PictureTest, CmykJpegIsAnUnsupportedColourSpace) {
+  Bytes cmyk = EncodeJpeg(8, 8, 4, Bytes(8 * 8 * 4, 40));
+  unsigned char* before = arenaCursor;
+  ImageData image = kSentinel;
+  EXPECT_FALSE(DecodeJpegImage(cmyk.data(), cmyk.size(), &image));
+  EXPECT_STREQ(imageError, "unsupported colour space");
   ExpectUntouched(image);
   EXPECT_EQ(arenaCursor, before);
 }

@@ -8,7 +8,7 @@
 
 #include "model3ds/model3ds.h"
 #include "timeline/arena.h"
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
 
 // The arena once per test program; models take a few KB each.
 inline void EnsureArena() {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "model_test_util.h"
@@ -458,7 +460,7 @@ TEST(Reader, SingularMeshMatrixGivesTheIdentity) {
 }
 
 // Texture coordinates are read by the vertex count, not the chunk's own count, as
-// far as the chunk holds them. Before the points they were sized for no vertices;
+// far as the image holds them. Before the points they were sized for no vertices;
 // a point array after them drops them rather than leave a short array to draw from.
 TEST(Reader, TexCoordsAreSizedByTheVertexCount) {
   auto bytes = EditorFile([](ChunkBuilder& b) {
@@ -505,7 +507,12 @@ TEST(Reader, TexCoordsAreSizedByTheVertexCount) {
   auto m = LoadBytes(bytes);
   ASSERT_NE(nullptr, m->meshes[0]->texCoords);
   EXPECT_EQ(0.5f, m->meshes[0]->texCoords[3]);
-  EXPECT_EQ(0.0f, m->meshes[0]->texCoords[5]);  // not in the file: zero
+  // The third pair is read on from the next chunk's header, like any read past its
+  // chunk, and the walk goes on from the chunk's end.
+  const std::string next = "Miscounted";
+  const size_t nextChunk =
+      std::search(bytes.begin(), bytes.end(), next.begin(), next.end()) - bytes.begin() - 6;
+  EXPECT_EQ(0, std::memcmp(&m->meshes[0]->texCoords[4], &bytes[nextChunk], 8));
   ASSERT_NE(nullptr, m->meshes[1]->texCoords);
   EXPECT_EQ(1.25f, m->meshes[1]->texCoords[5]);  // read by the vertex count
   EXPECT_EQ(nullptr, m->meshes[2]->texCoords);
@@ -572,6 +579,56 @@ TEST(Reader, ChunkLengthsThatCannotBeTrustedEndTheWalkQuietly) {
       EXPECT_EQ(0, m->meshes[0]->vertexCount);
     }
   }
+}
+
+// A point array whose length falls 12 bytes short of its three points: the third
+// point is read on from the bytes after the chunk, which the walk then reads as the
+// next chunk (an unknown one, skipped), and the rest of the file is kept: the faces
+// and the keyframe segment. (The walk used to stop there: a mesh without points or
+// faces, and kfEnd 0.)
+TEST(Reader, ReadPastItsChunkReadsOnAndTheWalkGoesOnAtTheChunksEnd) {
+  ChunkBuilder b;
+  b.Begin(0x4D4D);
+  b.Begin(0x3D3D);
+  b.Begin(0x4000);
+  b.Name("Box");
+  b.Begin(0x4100);
+  const size_t points = b.bytes.size();
+  b.Begin(0x4110);
+  b.U16(3);
+  for (int i = 0; i < 6; i++) b.Float(static_cast<float>(i + 1));
+  // The third point's 12 bytes, which also make a chunk of an unknown id (0x0001)
+  // and length 12.
+  b.U16(0x0001), b.U32(12), b.U16(0), b.U32(0);
+  b.End();
+  const unsigned shortLength = 6 + 2 + 2 * 12;
+  for (int i = 0; i < 4; i++) b.bytes[points + 2 + i] = static_cast<unsigned char>(shortLength >> (8 * i));
+  b.Begin(0x4120);
+  b.U16(1);
+  b.U16(0), b.U16(1), b.U16(2), b.U16(0);
+  b.End();
+  b.End();
+  b.End();
+  b.End();
+  b.Begin(0xB000);
+  b.Begin(0xB008);
+  b.U32(0), b.U32(50);
+  b.End();
+  b.End();
+  b.End();
+
+  auto m = LoadBytes(b.bytes);
+  ASSERT_EQ(1, m->meshCount);
+  const MeshData* mesh = m->meshes[0];
+  ASSERT_EQ(3, mesh->vertexCount);
+  EXPECT_EQ(6.0f, mesh->vertices[5]);
+  uint32_t third;
+  std::memcpy(&third, &mesh->vertices[6], 4);
+  EXPECT_EQ(0x000C0001u, third) << "read on from the bytes after the chunk";
+  EXPECT_EQ(0.0f, mesh->vertices[8]);
+  ASSERT_EQ(1, mesh->faceCount);
+  EXPECT_EQ(2, mesh->faces[2]);
+  EXPECT_EQ(50, m->kfEnd);
 }
 
 // Every prefix of a complete file reads without leaving the image, and keeps what

@@ -287,6 +287,36 @@ TEST_F(ModelRender, PastTheLastFrameDrawModelDoesNothing) {
   ExpectColour(0, 0, 0, 255, 255, 255, "drawn at kfEnd");
 }
 
+// A mesh whose point array holds no points has nothing to draw its faces from: it is
+// not drawn (its faces named vertex 0 of an empty array). GL's feedback mode counts
+// what reaches the rasteriser: only the other mesh's two triangles.
+TEST_F(ModelRender, MeshWithoutPointsIsNotDrawn) {
+  ModelDesc d;
+  MeshDesc empty;
+  empty.name = "Empty";
+  empty.faces = {0, 1, 2, 2, 1, 0};
+  d.meshes = {empty, Facing("Box", 0, 0)};
+  d.cameras = {FrontCamera()};
+  ModelData* m = Load(d);
+  ASSERT_EQ(2, m->meshCount);
+  ASSERT_EQ(0, m->meshes[0]->vertexCount);
+  ASSERT_EQ(2, m->meshes[0]->faceCount);
+  std::vector<GLfloat> feedback(4096);
+  glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_2D, feedback.data());
+  glRenderMode(GL_FEEDBACK);
+  DrawModel(m, 0);
+  const GLint values = glRenderMode(GL_RENDER);
+  ASSERT_GT(values, 0);
+  int polygons = 0;
+  for (GLint i = 0; i < values;) {
+    ASSERT_EQ(GL_POLYGON_TOKEN, static_cast<GLint>(feedback[i])) << i;
+    const int corners = static_cast<int>(feedback[i + 1]);
+    i += 2 + 2 * corners;
+    ++polygons;
+  }
+  EXPECT_EQ(2, polygons);
+}
+
 // A per-face mesh is drawn in one call with the fixed texture name 1; a model
 // without a camera draws nothing.
 TEST_F(ModelRender, PerFaceMeshesBindTextureOneAndCameralessModelsDrawNothing) {

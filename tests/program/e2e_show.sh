@@ -4,7 +4,8 @@
 # models, a LAME-encoded soundtrack) with a plain magenta loading picture. Cases:
 # windowed mode played for a few seconds, showing the loading picture and then scene 1,
 # and ended with Escape; "xxx"; the dialog's close box; a fullscreen mode the display
-# cannot take, answered with Yes; a missing party.dat.
+# cannot take, answered with Yes; an archive without the soundtrack, played to its end
+# (with time running 20 times faster for the program); a missing party.dat.
 # usage: e2e_show.sh VEX DATPACK WM_CLOSE MAKE_SCENE_ARCHIVE
 set -euo pipefail
 vex=$1 datpack=$2 wmclose=$3 make_archive=$4
@@ -16,7 +17,7 @@ for name in IntroProc AboutProc LoadImageFile Load3dsFile; do
   nm -D --defined-only "$vex" | grep -q " $name\$" || { echo "FAIL: $name is not exported" >&2; exit 1; }
 done
 
-mkdir -p "$work/show" "$work/nothing"
+mkdir -p "$work/show" "$work/nothing" "$work/silent"
 cd "$work/show"
 # The scene tests' archive with a 40-second soundtrack: the show starts 7.7 seconds
 # into it, so the tone lasts as long as any case here watches. Its loading picture is
@@ -25,6 +26,8 @@ cd "$work/show"
 "$datpack" extract-all scenes.dat members
 convert -size 512x256 xc:magenta -type TrueColor -depth 8 -compress none members/xxx/loading0.tga
 (cd members && find . -type f -printf '%P\n' | sort | xargs "$datpack" pack ../party.dat >/dev/null)
+(cd members && find . -type f ! -name velmasto.mp3 -printf '%P\n' | sort |
+  xargs "$datpack" pack ../../silent/party.dat >/dev/null)
 rm -rf scenes.dat members
 
 # The flat colour of a slot's picture in that archive, as "r g b".
@@ -89,12 +92,14 @@ wait_end() {
   return 1
 }
 
-# Starts the show in folder $1; sets pid and dialog.
+# Starts the show in folder $1, through the command and arguments after it if any;
+# sets pid and dialog.
 start() {
   cd "$1"
+  shift
   rm -f "$work/audio.raw"
   xdotool mousemove 1000 740  # out of the way: each new window sees the pointer come in
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$vex" >"$work/out.txt" 2>"$work/err.txt" &
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$@" "$vex" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
   dialog=$(find_window "^vazudadirurov \\(hehehe\\) to fest9$" 100) || {
     fail "$1: no dialog"
@@ -205,6 +210,24 @@ if start "$work/show"; then
   else
     fail "fullscreen: no question (the display may offer 640x480)"; kill "$pid"; wait "$pid"
   fi
+fi
+
+echo "== no soundtrack: the show runs on silently and ends by itself"
+# The position runs on at 176,400 bytes a second from byte 1,360,000 to the end at
+# 30,259,396: 164 seconds, 8 with the program's clocks and sleeps 20 times faster.
+if start "$work/silent" faketime -f "+0 x20"; then
+  click 100 $WINDOWED_Y
+  clicked=$SECONDS
+  if wait_end "$pid" 900; then
+    [ "$status" = 0 ] || fail "no soundtrack: status $status at the end"
+    ran=$((SECONDS - clicked))
+    echo "no soundtrack: ended by itself $ran s after the click"
+    [ $ran -ge 5 ] || fail "no soundtrack: ended after $ran s, before the end of the show"
+  else
+    fail "no soundtrack: still running 90 s after the click"
+  fi
+  grep -qF 'vex: soundtrack xxx\velmasto.mp3 missing; the show runs silent' "$work/err.txt" ||
+    fail "no soundtrack: not said: $(cat "$work/err.txt")"
 fi
 
 echo "== missing party.dat"

@@ -14,6 +14,8 @@
 #include "platform/offscreen/offscreen.h"
 #include "shell/resources.h"
 #include "shell/shell.h"
+#include "timeline/frame.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 // ---- Stand-ins for the show ---------------------------------------------------------
@@ -42,6 +44,7 @@ static void ResetShell() {
   fullscreen = true;
   screenWidth = screenHeight = screenBits = 0;
   introDialog = nullptr;
+  homePageUrl = "file:///usr/share/doc/vex/index.html";
   appInstance = nullptr;
   mainWindow = nullptr;
   deviceContext = nullptr;
@@ -179,7 +182,7 @@ TEST_F(Shell, IntroCommandsSetTheGlobalsAfterClosingTheDialog) {
     }
     if (c.id == 203) {
       ASSERT_EQ(fake.urls.size(), 1u);
-      EXPECT_EQ(fake.urls[0], kHomePageUrl);
+      EXPECT_EQ(fake.urls[0], homePageUrl);
     }
   }
 }
@@ -483,6 +486,80 @@ TEST_F(Shell, FatalErrorBoxComesAfterTheDisplayModeIsBack) {
   EXPECT_GE(IndexOf("ShowCursor:1"), 0);
   EXPECT_LT(IndexOf("ShowCursor:1"), IndexOf("MessageBox:cannot open party.dat"));
   EXPECT_TRUE(fake.cursorShown);
+}
+
+// Boxes stand in the middle of the screen, wherever the screen is; one wider than the
+// screen starts at its left edge, so that its text is cut at the end, not the start.
+// (They stood at a fixed (200, 200): on a 640 x 480 screen the archive's error box ran
+// off the right edge.)
+TEST_F(Shell, MessageBoxesAreCentredOnTheScreen) {
+  const std::string archiveError =
+      "cannot read archive \"party.dat\" in /home/someone/shows/vex: No such file or "
+      "directory";
+  struct Case {
+    const char* name;
+    FakeRect screen;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"small screen", {0, 0, 640, 480}, archiveError},
+      {"second display", {1920, 0, 1280, 1024}, "Program Will Now Close."},
+      {"screen narrower than the box", {0, 0, 320, 240}, archiveError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetShell();
+    fake.screen = c.screen;
+    RunMessageBoxDialog(c.text.c_str(), "ERROR", MB_OK | MB_ICONEXCLAMATION);
+    ASSERT_EQ(fake.dialogPlaces.size(), 1u);
+    const FakeRect box = fake.dialogPlaces[0];
+    if (box.width <= c.screen.width) {
+      EXPECT_NEAR(box.x + box.width / 2.0, c.screen.x + c.screen.width / 2.0, 1.0);
+      EXPECT_NEAR(box.y + box.height / 2.0, c.screen.y + c.screen.height / 2.0, 1.0);
+    } else {
+      EXPECT_EQ(box.x, c.screen.x);
+    }
+    EXPECT_GE(box.y, c.screen.y);
+  }
+}
+
+// The display window's context asks for one swap per display refresh, adaptive where
+// the driver has it; VEX_VSYNC=0 lets swaps run free.
+TEST_F(Shell, ContextAsksForTearFreeSwaps) {
+  struct Case {
+    const char* name;
+    const char* vsync;  // VEX_VSYNC, or nullptr for unset
+    const char* refused;
+    std::vector<std::string> asked;
+    int interval;
+  };
+  const Case cases[] = {
+      {"adaptive", nullptr, "", {"SwapInterval:-1"}, -1},
+      {"no adaptive sync", "1", "SwapInterval:-1", {"SwapInterval:-1", "SwapInterval:1"}, 1},
+      {"turned off", "0", "", {"SwapInterval:0"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetShell();
+    if (c.vsync) {
+      setenv("VEX_VSYNC", c.vsync, 1);
+    } else {
+      unsetenv("VEX_VSYNC");
+    }
+    fake.failCall = c.refused;
+    fake.swapInterval = 99;
+    screenWidth = 640;
+    screenHeight = 480;
+    ASSERT_TRUE(OpenDisplayWindow(kShowTitle, 640, 480, 0, false));
+    std::vector<std::string> asked;
+    for (const std::string& call : fake.calls)
+      if (call.rfind("SwapInterval:", 0) == 0) asked.push_back(call);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(fake.swapInterval, c.interval);
+    EXPECT_LT(IndexOf("wglMakeCurrent"), IndexOf(c.asked[0])) << "asked of the current context";
+    EXPECT_LT(IndexOf(c.asked[0]), IndexOf("SetupRenderState"));
+  }
+  unsetenv("VEX_VSYNC");
 }
 
 // ---- The display window's procedure -------------------------------------------------

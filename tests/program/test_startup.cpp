@@ -1,7 +1,7 @@
 // The show's start-up on a small archive made by datpack (a loading picture and a
 // LAME-encoded soundtrack), drawn into an OSMesa buffer: the loading picture, the GL
-// defaults, the soundtrack started at byte 1,360,000 and the clock; and the report of
-// a missing archive.
+// defaults, the soundtrack started at byte 1,360,000 and the clock; a show without its
+// soundtrack or a sound device; and the report of a missing archive.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "image/texture.h"
 #include "platform/offscreen/offscreen.h"
 #include "timeline/fatal.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 static std::string workDir;  // holds party.dat; the tests run in it
@@ -52,10 +53,18 @@ class Startup : public ::testing::Test {
         " && ffmpeg -loglevel error -f lavfi -i \"sine=frequency=330:duration=12\" -ac 2 "
         "-ar 44100 tone.wav && lame --quiet -b 128 tone.wav velmasto.mp3 && " VEX_BINARY_DIR
         "/tools/datpack/datpack pack party.dat 'xxx\\loading0.tga=loading0.tga' "
-        "'xxx\\velmasto.mp3=velmasto.mp3' >/dev/null";
+        "'xxx\\velmasto.mp3=velmasto.mp3' >/dev/null && mkdir silent && " VEX_BINARY_DIR
+        "/tools/datpack/datpack pack silent/party.dat 'xxx\\loading0.tga=loading0.tga' "
+        ">/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
   }
   static void TearDownTestSuite() { std::system(("rm -rf " + workDir).c_str()); }
+  void TearDown() override {
+    clockRunning = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    clockRunning = 1;
+    BASS_Free();
+  }
 };
 
 TEST_F(Startup, LoadingPictureAndDefaultsThenMusicAndClock) {
@@ -100,8 +109,29 @@ TEST_F(Startup, LoadingPictureAndDefaultsThenMusicAndClock) {
   EXPECT_GT(tickCount.load(), 0.0f) << "the clock thread runs";
   EXPECT_GE(musicBytePos.load(), kMusicStartPos) << "scene 1 starts partway into the music";
   EXPECT_LT(musicBytePos.load(), kMusicStartPos + 176400);
-  clockRunning = 0;
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  OffscreenClose();
+}
+
+// An archive without the soundtrack, on a machine without a sound device: one line for
+// each, and the position runs on from byte 1,360,000 in real time, so the show will
+// reach its end. (It stayed at -1, scene 1, until Escape.)
+TEST_F(Startup, WithoutSoundtrackOrSoundDeviceTheShowRunsOnSilently) {
+  ASSERT_EQ(chdir((workDir + "/silent").c_str()), 0);
+  ASSERT_TRUE(OffscreenOpen(64, 48));
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  SetupRenderState();
+  testing::internal::CaptureStderr();
+  StartDemo();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(musicChannel, 0u);
+  EXPECT_NE(said.find("vex: no sound device; the show runs silent\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("vex: soundtrack xxx\\velmasto.mp3 missing; the show runs silent\n"),
+            std::string::npos)
+      << said;
+  const int position = musicBytePos.load();
+  EXPECT_GT(position, kMusicStartPos + 176400 / 10) << "0.3 s after the start";
+  EXPECT_LT(position, kMusicStartPos + 176400);
   OffscreenClose();
 }
 

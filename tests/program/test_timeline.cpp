@@ -6,6 +6,9 @@
 #include <climits>
 #include <thread>
 
+#include "platform/bass.h"
+#include "scenes/scene_calls.h"
+#include "timeline/frame.h"
 #include "timeline/timeline.h"
 
 static int sceneDrawn = 0;  // the scene the last RenderFrame drew, 0 for none
@@ -17,13 +20,22 @@ void DrawScene3() { sceneDrawn = 3, ++drawCount; }
 void DrawScene4() { sceneDrawn = 4, ++drawCount; }
 void DrawScene5() { sceneDrawn = 5, ++drawCount; }
 
-// The clock's position query: counts its calls and answers 1000 times the count.
+// The clock's stream: its position query counts its calls and answers 1000 times the
+// count, or stands at streamStandsAt when that is set; its length is streamLength.
 static std::atomic<int> positionQueries{0};
+static std::atomic<long long> streamStandsAt{-1};
+static std::atomic<unsigned int> streamLength{0xFFFFFFF0u};
 unsigned int BASS_ChannelGetPosition(HSTREAM) {
-  return static_cast<unsigned int>(1000 * ++positionQueries);
+  const int count = ++positionQueries;
+  const long long stands = streamStandsAt.load();
+  return stands >= 0 ? static_cast<unsigned int>(stands) : static_cast<unsigned int>(1000 * count);
 }
+unsigned int StreamLength(HSTREAM) { return streamLength.load(); }
 
 static void ResetTimeline() {
+  musicChannel = 1;
+  streamStandsAt = -1;
+  streamLength = 0xFFFFFFF0u;
   musicBytePos = 0;
   tickCount = 0.0f;
   prevTickCount = 0.0f;
@@ -133,4 +145,55 @@ TEST(Clock, ThreadEndsWithinOnePollOfBeingStopped) {
   EXPECT_EQ(result, 0u);
   // One 14 ms sleep, plus room for a busy machine.
   EXPECT_LT(waited.count(), kClockPollMs + 50);
+}
+
+// Without a stream, or once the stream has ended short of the show's end, the position
+// runs on at 176,400 bytes a second from where it stood, so the show reaches its end.
+// A stream that plays, or that ended at the show's end, is followed as it reports.
+TEST(Clock, RunsOnSilentlyWithoutAStreamOrPastItsEnd) {
+  struct Case {
+    const char* name;
+    HSTREAM channel;
+    long long standsAt;  // the stream's position (-1: no answer from an unknown stream)
+    unsigned int length;
+    int from;            // the first position the clock reports
+    bool runsOn;
+  };
+  const Case cases[] = {
+      {"no stream", 0, 2000000, 3000000, kMusicStartPos, true},
+      {"unknown stream", 3, 0xFFFFFFFFll, 3000000, kMusicStartPos, true},
+      {"ended before the show's end", 1, 2000000, 2000000, 2000000, true},
+      {"paused inside the stream", 1, 2000000, 3000000, 2000000, false},
+      {"ended at the show's end", 1, kShowEndPos, kShowEndPos, kShowEndPos, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetTimeline();
+    musicChannel = c.channel;
+    streamStandsAt = c.standsAt;
+    streamLength = c.length;
+    clockRunning = 1;
+    std::thread clock([] { ClockThread(nullptr); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int first = musicBytePos.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto t0 = std::chrono::steady_clock::now();
+    const int p0 = musicBytePos.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int p1 = musicBytePos.load();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clockRunning = 0;
+    clock.join();
+    EXPECT_GE(first, c.from);
+    EXPECT_LT(first, c.from + 176400 / 10);
+    EXPECT_EQ(p1 % 4, 0) << "whole sample frames";
+    if (c.runsOn) {
+      // Each reading is up to one 14 ms poll old: room for that and a busy machine.
+      EXPECT_NEAR((p1 - p0) / seconds, 176400, 176400 * 0.15);
+    } else {
+      EXPECT_EQ(p1, c.from);
+    }
+  }
+  musicChannel = 0;
 }

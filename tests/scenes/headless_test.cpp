@@ -13,7 +13,7 @@
 #include "headless/headless_show.h"
 #include "platform/bass.h"
 #include "platform/offscreen/offscreen.h"
-#include "tests/scenes/scene_archive.h"
+#include "tests/support/scene_archive.h"
 #include "timeline/timeline.h"
 
 namespace {

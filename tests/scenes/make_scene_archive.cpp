@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/scenes/scene_archive.h"
+#include "tests/support/scene_archive.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {

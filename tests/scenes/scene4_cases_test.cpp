@@ -19,7 +19,8 @@
 #include "archive/archive.h"
 #include "platform/offscreen/offscreen.h"
 #include "scenes/scenes.h"
-#include "tests/scenes/scene_archive.h"
+#include "tests/support/scene_archive.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@
 #include "platform/bass.h"
 #include "platform/offscreen/offscreen.h"
 #include "scenes/scenes.h"
-#include "tests/scenes/scene_archive.h"
+#include "tests/support/scene_archive.h"
 #include "timeline/arena.h"
+#include "timeline/startup.h"
 #include "timeline/timeline.h"
 
 namespace {
@@ -61,15 +63,12 @@ void StartShow() {
   ASSERT_TRUE(OffscreenOpen(kWidth, kHeight));
   archiveWarnings = false;  // the test archive has no models
   SetupRenderState();
-  LoadScene1();
-  LoadScene2();
-  LoadScene3();
-  LoadScene4();
-  LoadScene5();
+  LoadScenes();
   // The soundtrack stream as the show makes it, one second into the tone;
   // its volume is what scene 5 sets.
   musicBuffer = ArenaAlloc(kStagingBufferSize);
-  char name[] = "xxx\\velmasto.mp3";
+  char name[sizeof kSoundtrackMember];  // folded in place by the lookup
+  std::memcpy(name, kSoundtrackMember, sizeof name);
   const unsigned int size = ExtractFile(name, musicBuffer, kStagingBufferSize);
   musicChannel = BASS_StreamCreateFile(true, musicBuffer, 0, size, kStreamFromMemoryFlag);
   ASSERT_NE(musicChannel, 0u);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "model3ds/model3ds.h"
+#include "packaging/program.h"
 #include "timeline/arena.h"
 
 static const char kUsage[] = "usage: 3dsinfo FILE.3ds [--at FRAME]\n";
@@ -205,6 +206,7 @@ int main(int argc, char** argv) {
   const char* path = nullptr;
   bool evaluate = false;
   float frame = 0;
+  AnswerStandardOptions(argc, argv, kUsage);
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc) {
       char* end = nullptr;
@@ -217,14 +219,10 @@ int main(int argc, char** argv) {
     } else if (!path && argv[i][0] != '-') {
       path = argv[i];
     } else {
-      std::fputs(kUsage, stderr);
-      return 2;
+      UsageError(argv[i][0] == '-' ? "unknown option %s" : "one file too many: %s", argv[i]);
     }
   }
-  if (!path) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (!path) UsageError(nullptr);
   ArenaInit(64000000);
   const int size = LoadIntoStaging(path);
   Load3dsImage(stagingBuffer, size, &model);

@@ -6,7 +6,7 @@
 // second, frame k sees the soundtrack position 1,360,000 plus the decoded
 // bytes of k/F seconds (whole sample frames) and a tick count of k/F seconds
 // over 14 ms, so frameTicks is steady. It reads "party.dat" from the current
-// folder, like the show.
+// folder, like the show, or else the installed show's.
 //
 //   capture --at P[,P...] --out DIR [options]
 //       writes DIR/P.png: the first frame whose position reaches P
@@ -18,8 +18,8 @@
 // are written are drawn (see headless/headless_show.h), so a still late in the
 // show costs little more than one at its start.
 //
-// Bad options give one line on standard error (with the usage for an unknown
-// one) and exit status 2; a failure while working gives one line and status 1.
+// Bad values give one line on standard error and exit status 2, a wrong
+// option the usage too; a failure while working gives one line and status 1.
 // A video that fails or is interrupted (SIGINT, SIGTERM, SIGHUP) leaves neither
 // its output nor its temporary files behind; an interrupted run then ends by
 // the same signal.
@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "headless/headless_show.h"
+#include "packaging/program.h"
 #include "platform/offscreen/offscreen.h"
 #include "timeline/timeline.h"
 
@@ -53,10 +54,10 @@ const char kUsage[] =
     "usage: capture --at P[,P...] --out DIR [--size WxH] [--stretch] [--fps F] [--draw-all]\n"
     "       capture --video FILE.mp4 [--from P] [--to P] [--size WxH] [--stretch] [--fps F]\n"
     "               [--crf N] [--preset NAME]\n"
-    "Renders the show in party.dat (current folder) headless at F frames per\n"
-    "second (default 60), at WxH pixels (default 640x480). A position P is a\n"
-    "soundtrack position in bytes of decoded audio (the show runs from 1360000\n"
-    "to 30259396), or seconds from the show's start with an \"s\" suffix (95.5s).\n"
+    "Renders the show in party.dat (the current folder's, else the installed show's)\n"
+    "headless at F frames per second (default 60), at WxH pixels (default 640x480).\n"
+    "A position P is a soundtrack position in bytes of decoded audio (the show runs\n"
+    "from 1360000 to 30259396), or seconds from its start with an \"s\" suffix (95.5s).\n"
     "  --at P,...     DIR/P.png is the first frame whose position reaches P\n"
     "  --draw-all     draw every frame up to the last still (slower, same pictures)\n"
     "  --video FILE   the show with its soundtrack, H.264 and AAC, by ffmpeg\n"
@@ -228,10 +229,6 @@ Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
-    }
     if (arg == "--stretch") {
       o.stretch = true;
       continue;
@@ -243,11 +240,8 @@ Options ParseOptions(int argc, char** argv) {
     const bool known = arg == "--at" || arg == "--out" || arg == "--video" || arg == "--size" ||
                        arg == "--fps" || arg == "--from" || arg == "--to" || arg == "--crf" ||
                        arg == "--preset";
-    if (!known) {
-      std::fprintf(stderr, "capture: unknown option %s\n%s", arg.c_str(), kUsage);
-      std::exit(2);
-    }
-    if (i + 1 >= argc) BadOption("%s needs a value (see --help)", arg.c_str());
+    if (!known) UsageError("unknown option %s", arg.c_str());
+    if (i + 1 >= argc) UsageError("%s needs a value", arg.c_str());
     const char* value = argv[++i];
     long long n;
     if (arg == "--at") {
@@ -581,6 +575,14 @@ int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& soun
   return 0;
 }
 
+// `path` from the root, for use after changing folder; empty stays empty.
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char here[4096];
+  if (!getcwd(here, sizeof here)) Fail("cannot tell the current folder: %s", std::strerror(errno));
+  return std::string(here) + "/" + path;
+}
+
 // Fails unless FILE can be written: an existing file is left as it is until
 // the video is made.
 void CheckWritable(const std::string& file) {
@@ -594,9 +596,14 @@ void CheckWritable(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options o = ParseOptions(argc, argv);
+  AnswerStandardOptions(argc, argv, kUsage);
+  Options o = ParseOptions(argc, argv);
+  // Without a party.dat here, the installed show's: the files asked for stay where
+  // they were named from.
+  o.outDir = AbsolutePath(o.outDir);
+  o.videoFile = AbsolutePath(o.videoFile);
   // Everything that can be refused is refused before the minutes of work.
-  if (access("party.dat", R_OK) != 0) Fail("cannot read party.dat in the current folder");
+  if (!EnterShowFolder()) Fail("cannot read party.dat in the current folder, nor an installed one");
   if (!o.videoFile.empty()) CheckWritable(o.videoFile);
   int pictureW, pictureH;
   PictureSize(o, pictureW, pictureH);

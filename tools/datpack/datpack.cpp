@@ -15,6 +15,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_internal.h"
+#include "packaging/program.h"
 #include "timeline/arena.h"
 #include "tools/common/tool_util.h"
 #include "tools/datpack/archive_writer.h"
@@ -31,10 +32,7 @@ static const char kUsage[] =
 // The show's member buffer: larger members cannot be loaded by it.
 constexpr size_t kShowMemberLimit = kStagingBufferSize;
 
-[[noreturn]] static void Usage() {
-  std::fputs(kUsage, stderr);
-  std::exit(2);
-}
+[[noreturn]] static void Usage() { UsageError(nullptr); }
 
 // ---- pack ----
 
@@ -287,6 +285,7 @@ static int Descramble(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   toolName = "datpack";
+  AnswerStandardOptions(argc, argv, kUsage);
   if (argc < 2) Usage();
   std::string command = argv[1];
   if (command == "pack") return Pack(argc - 2, argv + 2);
@@ -294,9 +293,5 @@ int main(int argc, char** argv) {
   if (command == "extract") return Extract(argc - 2, argv + 2);
   if (command == "extract-all") return ExtractAll(argc - 2, argv + 2);
   if (command == "descramble") return Descramble(argc - 2, argv + 2);
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   Usage();
 }

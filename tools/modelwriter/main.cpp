@@ -1,5 +1,5 @@
 // modelwriter: writes a 3DS file from a model description in the text format of
-// tools/modelwriter/modelwriter.h.
+// modelwriter/modelwriter.h.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
+#include "packaging/program.h"
 
 static const char kUsage[] =
     "usage: modelwriter [--force] DESCRIPTION.txt OUT.3ds\n"
@@ -18,20 +19,17 @@ int main(int argc, char** argv) {
   bool force = false;
   const char* paths[2] = {nullptr, nullptr};
   int n = 0;
+  AnswerStandardOptions(argc, argv, kUsage);
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--force") == 0) {
       force = true;
     } else if (n < 2 && argv[i][0] != '-') {
       paths[n++] = argv[i];
     } else {
-      std::fputs(kUsage, stderr);
-      return 2;
+      UsageError(argv[i][0] == '-' ? "unknown option %s" : "one file too many: %s", argv[i]);
     }
   }
-  if (n != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (n != 2) UsageError(nullptr);
   std::ifstream in(paths[0], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "modelwriter: cannot read %s: %s\n", paths[0], std::strerror(errno));

@@ -1,5 +1,5 @@
 // Model writer: a ModelDesc into 3DS chunks, and the text format into a ModelDesc.
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -499,6 +499,242 @@ void BuildGroups(MeshDesc* mesh, const std::vector<std::string>& faceMaterials,
   mesh->groups = groups;
 }
 
+// ---- The text format's statements ----------------------------------------------------
+
+// One line being parsed: the words after the statement's own, and the object the
+// last header statement opened (the pointer of its kind is set, the others null).
+struct Statement {
+  Parser& p;
+  std::istringstream& in;
+  const std::string& word;
+  MaterialDesc* mat;
+  MeshDesc* mesh;
+  CameraDesc* cam;
+  LightDesc* light;
+  std::vector<std::vector<std::string>>& faceMaterials;  // per mesh: each face's material
+  std::vector<std::string>& meshMaterials;               // per mesh: the mesh-wide one
+};
+
+bool ParseSegment(Statement& s) {
+  if (!(s.in >> s.p.model->kfStart >> s.p.model->kfEnd)) return s.p.Fail("segment START END");
+  return true;
+}
+
+// The header statements: each opens a new object of its kind by name.
+template <typename Desc>
+bool OpenObject(Statement& s, std::vector<Desc>& objects, decltype(Parser::current) kind) {
+  std::string name;
+  if (!(s.in >> name)) return s.p.Fail(s.word + " NAME");
+  objects.emplace_back();
+  objects.back().name = name;
+  s.p.current = kind;
+  return true;
+}
+bool ParseMaterial(Statement& s) { return OpenObject(s, s.p.model->materials, Parser::kMaterial); }
+bool ParseMesh(Statement& s) {
+  s.faceMaterials.emplace_back();
+  s.meshMaterials.emplace_back();
+  return OpenObject(s, s.p.model->meshes, Parser::kMesh);
+}
+bool ParseCamera(Statement& s) { return OpenObject(s, s.p.model->cameras, Parser::kCamera); }
+bool ParseLight(Statement& s) { return OpenObject(s, s.p.model->lights, Parser::kLight); }
+
+bool ParseMap(Statement& s) {
+  std::string name;
+  if (!(s.in >> name)) return s.p.Fail(s.word + " FILE");
+  (s.word == "map" ? s.mat->mapName : s.mat->bumpName) = name;
+  return true;
+}
+
+bool ParseColour(Statement& s) {
+  int rgb[3];
+  if (!(s.in >> rgb[0] >> rgb[1] >> rgb[2])) return s.p.Fail("colour R G B");
+  for (int i = 0; i < 3; i++) {
+    if (rgb[i] < 0 || rgb[i] > 255) return s.p.Fail("colour components are 0..255");
+    s.mat->colour[i] = static_cast<unsigned char>(rgb[i]);
+  }
+  return true;
+}
+
+bool ParseVertex(Statement& s) {
+  float v[5];
+  if (!ReadFloats(s.in, v, 3)) return s.p.Fail("vertex X Y Z [U V]");
+  s.mesh->vertices.insert(s.mesh->vertices.end(), v, v + 3);
+  if (ReadFloats(s.in, v + 3, 2)) s.mesh->texCoords.insert(s.mesh->texCoords.end(), v + 3, v + 5);
+  return true;
+}
+
+bool ParseFace(Statement& s) {
+  int f[3];
+  if (!(s.in >> f[0] >> f[1] >> f[2])) return s.p.Fail("face A B C [MATERIAL]");
+  s.mesh->faces.insert(s.mesh->faces.end(), f, f + 3);
+  std::string name;
+  s.in >> name;
+  s.faceMaterials.back().push_back(name);
+  return true;
+}
+
+bool ParseMeshMaterial(Statement& s) {
+  if (!(s.in >> s.meshMaterials.back())) return s.p.Fail("meshmaterial NAME");
+  return true;
+}
+
+bool ParseMatrix(Statement& s) {
+  if (!ReadFloats(s.in, s.mesh->matrix, 12)) return s.p.Fail("matrix needs 12 numbers");
+  return true;
+}
+
+bool ParseNode(Statement& s) {
+  int id;
+  if (!(s.in >> id)) return s.p.Fail("node ID [PARENT]");
+  if (s.mesh) {
+    s.mesh->node = true;
+    s.mesh->nodeId = id;
+    int parent;
+    if (s.in >> parent) s.mesh->parent = parent;
+  } else {
+    s.cam->node = true;
+    s.cam->nodeId = id;
+  }
+  return true;
+}
+
+bool ParseTargetNode(Statement& s) {
+  if (!(s.in >> s.cam->targetNodeId)) return s.p.Fail("targetnode ID");
+  s.cam->node = true;
+  return true;
+}
+
+bool ParsePivot(Statement& s) {
+  if (!ReadFloats(s.in, s.mesh->pivot, 3)) return s.p.Fail("pivot X Y Z");
+  return true;
+}
+
+// poskey, scalekey and targetkey: three values per key on the track the word names.
+bool ParseVectorKey(Statement& s) {
+  TrackDesc* track = nullptr;
+  if (s.word == "poskey") track = s.mesh ? &s.mesh->positionTrack : &s.cam->positionTrack;
+  if (s.word == "scalekey" && s.mesh) track = &s.mesh->scaleTrack;
+  if (s.word == "targetkey" && s.cam) track = &s.cam->targetTrack;
+  if (!track) return s.p.Fail(s.word + " does not belong to this object");
+  KeyDesc key;
+  std::string what;
+  if (!ReadKey(s.in, 3, &key, &what)) return s.p.Fail(what);
+  track->keys.push_back(key);
+  (s.mesh ? s.mesh->node : s.cam->node) = true;
+  return true;
+}
+
+bool ParseRotationKey(Statement& s) {
+  KeyDesc key;
+  std::string what;
+  if (!ReadKey(s.in, 4, &key, &what)) return s.p.Fail(what);
+  const KeyDesc turn = RotationKeyDegrees(key.frame, key.value[0], 0, 0, 0);
+  key.value[0] = turn.value[0];
+  s.mesh->rotationTrack.keys.push_back(key);
+  s.mesh->node = true;
+  return true;
+}
+
+bool ParseRollKey(Statement& s) {
+  KeyDesc key;
+  std::string what;
+  if (!ReadKey(s.in, 1, &key, &what)) return s.p.Fail(what);
+  s.cam->rollTrack.keys.push_back(key);
+  s.cam->node = true;
+  return true;
+}
+
+bool ParsePosition(Statement& s) {
+  if (!ReadFloats(s.in, s.cam ? s.cam->position : s.light->position, 3))
+    return s.p.Fail("position X Y Z");
+  return true;
+}
+
+bool ParseTarget(Statement& s) {
+  if (!ReadFloats(s.in, s.cam->target, 3)) return s.p.Fail("target X Y Z");
+  return true;
+}
+
+bool ParseRoll(Statement& s) {
+  if (!(s.in >> s.cam->roll)) return s.p.Fail("roll DEGREES");
+  return true;
+}
+
+bool ParseLens(Statement& s) {
+  if (!(s.in >> s.cam->lens)) return s.p.Fail("lens MM");
+  return true;
+}
+
+bool ParseSpot(Statement& s) {
+  float v[5];
+  if (!ReadFloats(s.in, v, 5)) return s.p.Fail("spot TX TY TZ HOTSPOT FALLOFF");
+  s.light->spot = true;
+  std::memcpy(s.light->target, v, sizeof s.light->target);
+  s.light->hotspot = v[3];
+  s.light->falloff = v[4];
+  return true;
+}
+
+// Where a statement may stand: anywhere, or inside the objects whose bits are set.
+enum : unsigned {
+  kAnywhere = 0,
+  kInMaterial = 1u << Parser::kMaterial,
+  kInMesh = 1u << Parser::kMesh,
+  kInCamera = 1u << Parser::kCamera,
+  kInLight = 1u << Parser::kLight,
+};
+
+// The statements of the format. A line whose first word has no entry for the
+// current object is an unknown statement. Statements marked `open` may carry words
+// their parser did not read (optional parts, key parameters); the others may not.
+struct StatementKind {
+  const char* word;
+  unsigned where;
+  bool open;
+  bool (*parse)(Statement& s);
+};
+const StatementKind kStatements[] = {
+    // Header statements: the segment, and one per object.
+    {"segment", kAnywhere, false, ParseSegment},
+    {"material", kAnywhere, false, ParseMaterial},
+    {"mesh", kAnywhere, false, ParseMesh},
+    {"camera", kAnywhere, false, ParseCamera},
+    {"light", kAnywhere, false, ParseLight},
+    // Material.
+    {"map", kInMaterial, false, ParseMap},
+    {"bump", kInMaterial, false, ParseMap},
+    {"colour", kInMaterial, false, ParseColour},
+    // Mesh.
+    {"vertex", kInMesh, true, ParseVertex},
+    {"face", kInMesh, true, ParseFace},
+    {"meshmaterial", kInMesh, false, ParseMeshMaterial},
+    {"matrix", kInMesh, false, ParseMatrix},
+    {"pivot", kInMesh, false, ParsePivot},
+    {"rotkey", kInMesh, true, ParseRotationKey},
+    // Mesh or camera node and keys.
+    {"node", kInMesh | kInCamera, true, ParseNode},
+    {"poskey", kInMesh | kInCamera, true, ParseVectorKey},
+    {"scalekey", kInMesh | kInCamera, true, ParseVectorKey},
+    {"targetkey", kInMesh | kInCamera, true, ParseVectorKey},
+    // Camera.
+    {"targetnode", kInCamera, false, ParseTargetNode},
+    {"rollkey", kInCamera, true, ParseRollKey},
+    {"target", kInCamera, false, ParseTarget},
+    {"roll", kInCamera, false, ParseRoll},
+    {"lens", kInCamera, false, ParseLens},
+    // Camera or light.
+    {"position", kInCamera | kInLight, false, ParsePosition},
+    // Light.
+    {"spot", kInLight, false, ParseSpot},
+};
+
+const StatementKind* FindStatement(const std::string& word, decltype(Parser::current) current) {
+  for (const StatementKind& k : kStatements)
+    if (word == k.word && (k.where == kAnywhere || (k.where & (1u << current)) != 0)) return &k;
+  return nullptr;
+}
+
 }  // namespace
 
 bool ParseModelText(const std::string& text, ModelDesc* model, std::string* error) {
@@ -516,123 +752,20 @@ bool ParseModelText(const std::string& text, ModelDesc* model, std::string* erro
     std::istringstream in(raw);
     std::string word;
     if (!(in >> word)) continue;
-    std::string what;
-    MaterialDesc* mat = p.current == Parser::kMaterial ? &model->materials.back() : nullptr;
-    MeshDesc* mesh = p.current == Parser::kMesh ? &model->meshes.back() : nullptr;
-    CameraDesc* cam = p.current == Parser::kCamera ? &model->cameras.back() : nullptr;
-    LightDesc* light = p.current == Parser::kLight ? &model->lights.back() : nullptr;
-    std::string name;
-    if (word == "segment") {
-      if (!(in >> model->kfStart >> model->kfEnd)) return p.Fail("segment START END");
-    } else if (word == "material") {
-      if (!(in >> name)) return p.Fail("material NAME");
-      model->materials.emplace_back();
-      model->materials.back().name = name;
-      p.current = Parser::kMaterial;
-    } else if (word == "mesh") {
-      if (!(in >> name)) return p.Fail("mesh NAME");
-      model->meshes.emplace_back();
-      model->meshes.back().name = name;
-      faceMaterials.emplace_back();
-      meshMaterials.emplace_back();
-      p.current = Parser::kMesh;
-    } else if (word == "camera") {
-      if (!(in >> name)) return p.Fail("camera NAME");
-      model->cameras.emplace_back();
-      model->cameras.back().name = name;
-      p.current = Parser::kCamera;
-    } else if (word == "light") {
-      if (!(in >> name)) return p.Fail("light NAME");
-      model->lights.emplace_back();
-      model->lights.back().name = name;
-      p.current = Parser::kLight;
-    } else if (mat && (word == "map" || word == "bump")) {
-      if (!(in >> name)) return p.Fail(word + " FILE");
-      (word == "map" ? mat->mapName : mat->bumpName) = name;
-    } else if (mat && word == "colour") {
-      int rgb[3];
-      if (!(in >> rgb[0] >> rgb[1] >> rgb[2])) return p.Fail("colour R G B");
-      for (int i = 0; i < 3; i++) {
-        if (rgb[i] < 0 || rgb[i] > 255) return p.Fail("colour components are 0..255");
-        mat->colour[i] = static_cast<unsigned char>(rgb[i]);
-      }
-    } else if (mesh && word == "vertex") {
-      float v[5];
-      if (!ReadFloats(in, v, 3)) return p.Fail("vertex X Y Z [U V]");
-      mesh->vertices.insert(mesh->vertices.end(), v, v + 3);
-      if (ReadFloats(in, v + 3, 2)) mesh->texCoords.insert(mesh->texCoords.end(), v + 3, v + 5);
-    } else if (mesh && word == "face") {
-      int f[3];
-      if (!(in >> f[0] >> f[1] >> f[2])) return p.Fail("face A B C [MATERIAL]");
-      mesh->faces.insert(mesh->faces.end(), f, f + 3);
-      in >> name;
-      faceMaterials.back().push_back(name);
-    } else if (mesh && word == "meshmaterial") {
-      if (!(in >> meshMaterials.back())) return p.Fail("meshmaterial NAME");
-    } else if (mesh && word == "matrix") {
-      if (!ReadFloats(in, mesh->matrix, 12)) return p.Fail("matrix needs 12 numbers");
-    } else if ((mesh || cam) && word == "node") {
-      int id;
-      if (!(in >> id)) return p.Fail("node ID [PARENT]");
-      if (mesh) {
-        mesh->node = true;
-        mesh->nodeId = id;
-        int parent;
-        if (in >> parent) mesh->parent = parent;
-      } else {
-        cam->node = true;
-        cam->nodeId = id;
-      }
-    } else if (cam && word == "targetnode") {
-      if (!(in >> cam->targetNodeId)) return p.Fail("targetnode ID");
-      cam->node = true;
-    } else if (mesh && word == "pivot") {
-      if (!ReadFloats(in, mesh->pivot, 3)) return p.Fail("pivot X Y Z");
-    } else if ((mesh || cam) && (word == "poskey" || word == "scalekey" || word == "targetkey")) {
-      TrackDesc* track = nullptr;
-      if (word == "poskey") track = mesh ? &mesh->positionTrack : &cam->positionTrack;
-      if (word == "scalekey" && mesh) track = &mesh->scaleTrack;
-      if (word == "targetkey" && cam) track = &cam->targetTrack;
-      if (!track) return p.Fail(word + " does not belong to this object");
-      KeyDesc key;
-      if (!ReadKey(in, 3, &key, &what)) return p.Fail(what);
-      track->keys.push_back(key);
-      (mesh ? mesh->node : cam->node) = true;
-    } else if (mesh && word == "rotkey") {
-      KeyDesc key;
-      if (!ReadKey(in, 4, &key, &what)) return p.Fail(what);
-      const KeyDesc turn = RotationKeyDegrees(key.frame, key.value[0], 0, 0, 0);
-      key.value[0] = turn.value[0];
-      mesh->rotationTrack.keys.push_back(key);
-      mesh->node = true;
-    } else if (cam && word == "rollkey") {
-      KeyDesc key;
-      if (!ReadKey(in, 1, &key, &what)) return p.Fail(what);
-      cam->rollTrack.keys.push_back(key);
-      cam->node = true;
-    } else if ((cam || light) && word == "position") {
-      if (!ReadFloats(in, cam ? cam->position : light->position, 3))
-        return p.Fail("position X Y Z");
-    } else if (cam && word == "target") {
-      if (!ReadFloats(in, cam->target, 3)) return p.Fail("target X Y Z");
-    } else if (cam && word == "roll") {
-      if (!(in >> cam->roll)) return p.Fail("roll DEGREES");
-    } else if (cam && word == "lens") {
-      if (!(in >> cam->lens)) return p.Fail("lens MM");
-    } else if (light && word == "spot") {
-      float v[5];
-      if (!ReadFloats(in, v, 5)) return p.Fail("spot TX TY TZ HOTSPOT FALLOFF");
-      light->spot = true;
-      std::memcpy(light->target, v, sizeof light->target);
-      light->hotspot = v[3];
-      light->falloff = v[4];
-    } else {
-      return p.Fail("unknown statement \"" + word + "\" here");
-    }
+    const StatementKind* kind = FindStatement(word, p.current);
+    if (!kind) return p.Fail("unknown statement \"" + word + "\" here");
+    Statement statement{p,
+                        in,
+                        word,
+                        p.current == Parser::kMaterial ? &model->materials.back() : nullptr,
+                        p.current == Parser::kMesh ? &model->meshes.back() : nullptr,
+                        p.current == Parser::kCamera ? &model->cameras.back() : nullptr,
+                        p.current == Parser::kLight ? &model->lights.back() : nullptr,
+                        faceMaterials,
+                        meshMaterials};
+    if (!kind->parse(statement)) return false;
     std::string rest;
-    if (word != "face" && word != "poskey" && word != "scalekey" && word != "targetkey" &&
-        word != "rotkey" && word != "rollkey" && word != "node" && word != "vertex" && (in >> rest))
-      return p.Fail("unexpected \"" + rest + "\"");
+    if (!kind->open && (in >> rest)) return p.Fail("unexpected \"" + rest + "\"");
   }
   for (size_t i = 0; i < model->meshes.size(); i++) {
     MeshDesc& mesh = model->meshes[i];

@@ -49,7 +49,7 @@ inline Bytes SolidTga24(int width, int height, unsigned char red, unsigned char 
 }
 
 // A JPEG of `rgb` (width * height * 3 bytes, top row first), or of grey bytes
-// when components is 1.
+// when components is 1, or of CMYK bytes (as print files are) when it is 4.
 inline Bytes EncodeJpeg(int width, int height, int components, const Bytes& samples,
                         int quality = 95) {
   jpeg_compress_struct cinfo;
@@ -62,7 +62,7 @@ inline Bytes EncodeJpeg(int width, int height, int components, const Bytes& samp
   cinfo.image_width = width;
   cinfo.image_height = height;
   cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);

@@ -1,4 +1,4 @@
-#include "tests/scenes/scene_archive.h"
+#include "tests/support/scene_archive.h"
 
 #include <unistd.h>
 
@@ -9,82 +9,12 @@
 #include <iterator>
 #include <vector>
 
+#include "scenes/show_data.h"
+#include "timeline/show.h"
 #include "tools/datpack/archive_writer.h"
-#include "tools/modelwriter/modelwriter.h"
+#include "modelwriter/modelwriter.h"
 
 namespace {
-
-// What each slot holds in the test archive.
-enum class Kind {
-  kPlain,   // picture with its own (opaque) alpha
-  kMasked,  // picture plus "mask-" member
-  kTint,    // only the "mask-" member is read
-};
-struct SlotPicture {
-  int slot;
-  const char* name;
-  int w, h;
-  Kind kind;
-};
-const SlotPicture kPictures[] = {
-    {0, "loading0.tga", 512, 256, Kind::kPlain},
-    {1, "oru.tga", 256, 32, Kind::kPlain},
-    {2, "bakkii.tga", 512, 256, Kind::kPlain},
-    {3, "upbeat.tga", 512, 256, Kind::kTint},
-    {4, "orushad.tga", 256, 32, Kind::kTint},
-    {5, "bomba0.tga", 512, 128, Kind::kMasked},
-    {6, "bomba1.tga", 512, 128, Kind::kMasked},
-    {7, "bomba2.tga", 512, 128, Kind::kMasked},
-    {8, "bomba3.tga", 512, 128, Kind::kMasked},
-    {9, "bomba4.tga", 512, 128, Kind::kMasked},
-    {10, "pres1.tga", 512, 128, Kind::kMasked},
-    {11, "pres2.tga", 512, 128, Kind::kMasked},
-    {12, "pres3.tga", 512, 128, Kind::kMasked},
-    {13, "antimoney.tga", 512, 64, Kind::kPlain},
-    {14, "killb.tga", 512, 256, Kind::kPlain},
-    {15, "antidown.tga", 512, 128, Kind::kMasked},
-    {16, "aka3s0.tga", 512, 256, Kind::kPlain},
-    {17, "greets.tga", 256, 256, Kind::kPlain},
-    {18, "plane-body.tga", 512, 256, Kind::kMasked},
-    {19, "plane-vint.tga", 256, 256, Kind::kMasked},
-    {20, "plane-toper.tga", 64, 64, Kind::kMasked},
-    {21, "4state.tga", 512, 256, Kind::kPlain},
-    {22, "kiki.tga", 512, 64, Kind::kMasked},
-    {23, "kiki1.tga", 128, 64, Kind::kMasked},
-    {24, "superblack.tga", 4, 4, Kind::kPlain},
-    {25, "ganja0.tga", 64, 64, Kind::kPlain},
-    {26, "ganja1.tga", 64, 64, Kind::kPlain},
-    {27, "ganja2.tga", 64, 64, Kind::kPlain},
-    {28, "ganja3.tga", 64, 64, Kind::kPlain},
-    {29, "ganja4.tga", 64, 64, Kind::kPlain},
-    {30, "blured-1ghz.tga", 256, 32, Kind::kTint},
-    {31, "blured-prod.tga", 256, 32, Kind::kTint},
-    {32, "blured-vodka.tga", 256, 32, Kind::kTint},
-    {33, "blured-beer.tga", 256, 32, Kind::kTint},
-    {34, "blured-orgos.tga", 256, 32, Kind::kTint},
-    {35, "supergirl.tga", 128, 128, Kind::kMasked},
-    {36, "tears.tga", 256, 256, Kind::kPlain},
-    {37, "tears2.tga", 256, 256, Kind::kPlain},
-    {38, "tears3.tga", 256, 256, Kind::kPlain},
-    {39, "prizes.tga", 128, 32, Kind::kPlain},
-    {40, "q.tga", 64, 64, Kind::kPlain},
-    {41, "oblom.tga", 256, 32, Kind::kPlain},
-    {42, "r0.tga", 32, 32, Kind::kTint},
-    {43, "r1.tga", 32, 32, Kind::kTint},
-    {44, "r2.tga", 32, 32, Kind::kTint},
-    {45, "r3.tga", 32, 32, Kind::kTint},
-    {46, "r4.tga", 32, 32, Kind::kTint},
-    {47, "r5.tga", 32, 32, Kind::kTint},
-    {48, "textfile.tga", 1024, 16, Kind::kPlain},
-    {49, "pelko.tga", 256, 64, Kind::kPlain},
-    {50, "velmasto.tga", 256, 128, Kind::kPlain},
-    {51, "pelkobl.tga", 256, 64, Kind::kTint},
-    {52, "velmastobl.tga", 256, 128, Kind::kTint},
-    {53, "end.tga", 128, 32, Kind::kPlain},
-    // Slot 54 is the black shadow through greets' mask; the mask member is
-    // 128 x 128 although the picture in slot 17 is 256 x 256.
-    {54, "greets.tga", 128, 128, Kind::kTint},
-};
 
 // 18-byte TGA header: uncompressed true-colour (type 2) or grey (type 3),
 // lower-left origin.
@@ -112,12 +42,12 @@ Bytes FlatPicture(int w, int h, Rgb c) {
   return b;
 }
 
-// Alpha of the mask of `name` at column x, row y (row 0 at the bottom).
-int MaskShape(const SlotPicture& p, int x, int y) {
+// Alpha of the mask of slot picture p at column x, row y (row 0 at the bottom).
+int MaskShape(const SlotAsset& p, int x, int y) {
   const std::string name = p.name;
-  if (p.kind == Kind::kMasked) return x < p.w * 3 / 4 ? 255 : 0;
-  if (name == "upbeat.tga") return (y < p.h / 4 || y >= p.h - p.h / 4) ? 255 : 0;
-  if (name.rfind("blured-", 0) == 0) return x < p.w / 8 ? 255 : 0;
+  if (p.load == SlotLoad::kTexture) return x < p.width * 3 / 4 ? 255 : 0;
+  if (name == "upbeat.tga") return (y < p.height / 4 || y >= p.height - p.height / 4) ? 255 : 0;
+  if (name.rfind("blured-", 0) == 0) return x < p.width / 8 ? 255 : 0;
   if (name.size() == 6 && name[0] == 'r' && name[1] >= '0' && name[1] <= '5') {
     const int k = name[1] - '0';
     return k < 5 && x < 5 * (k + 1) ? 255 : 0;
@@ -125,10 +55,10 @@ int MaskShape(const SlotPicture& p, int x, int y) {
   return 255;
 }
 
-Bytes Mask(const SlotPicture& p) {
-  Bytes b = TgaHeader(p.w, p.h, 8);
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x) b.push_back(static_cast<unsigned char>(MaskShape(p, x, y)));
+Bytes Mask(const SlotAsset& p) {
+  Bytes b = TgaHeader(p.width, p.height, 8);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) b.push_back(static_cast<unsigned char>(MaskShape(p, x, y)));
   return b;
 }
 
@@ -215,22 +145,26 @@ Rgb SlotColor(int slot) {
 }
 
 std::string WriteSceneArchive(const std::string& path, int soundSeconds) {
+  // Every slot picture the show loads, in load order, each with the members
+  // its upload call reads.
   std::vector<PackInput> members;
-  for (const SlotPicture& p : kPictures) {
+  auto addSlot = [&](const SlotAsset& p) {
     const std::string name = p.name;
-    if (p.kind != Kind::kTint)
-      members.push_back({"xxx\\" + name, FlatPicture(p.w, p.h, SlotColor(p.slot))});
-    if (p.kind != Kind::kPlain) members.push_back({"xxx\\mask-" + name, Mask(p)});
-  }
+    if (ReadsPicture(p))
+      members.push_back({"xxx\\" + name, FlatPicture(p.width, p.height, SlotColor(p.slot))});
+    if (ReadsMask(p)) members.push_back({"xxx\\mask-" + name, Mask(p)});
+  };
+  addSlot(kLoadingPicture);
+  for (const SceneAssets& scene : kSceneAssets)
+    for (int i = 0; i < scene.slotCount; ++i) addSlot(scene.slots[i]);
   const Bytes model = TestModel();
-  for (const char* name : {"proxium.3ds", "drugs.3ds", "spirt.3ds", "smile.3ds", "demo.3ds"})
-    members.push_back({name, model});
+  for (const SceneAssets& scene : kSceneAssets) members.push_back({scene.model, model});
   members.push_back({"mdl.tga", FlatPicture(16, 16, kModelColor)});
 
   Bytes mp3;
   std::string error = MakeSoundtrack(soundSeconds, mp3);
   if (!error.empty()) return error;
-  members.push_back({"xxx\\velmasto.mp3", mp3});
+  members.push_back({kSoundtrackMember, mp3});
 
   const Bytes image = BuildArchive(members, PackOptions(), error);
   if (image.empty()) return error;
