@@ -2,8 +2,11 @@
 # Installs what is missing, builds the show and its content, and starts it from
 # the folder that holds the freshly made party.dat (the startup dialog comes
 # first). Without a display it says so and offers the show as a video instead:
-#   scripts/run.sh --video FILE.mp4   renders the whole show, with its sound, headless.
+#   scripts/run.sh --video FILE.mp4 [capture options]
+#       renders the whole show, with its sound, headless (a relative FILE is taken
+#       from the folder the script was run from; options as for capture --video).
 set -euo pipefail
+caller_dir=$PWD
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 # The tests are not built here: they need what only `scripts/setup.sh --tests` installs.
@@ -14,14 +17,16 @@ show_dir=build/release
 
 make_video() {
   local out
-  out=$(realpath -m "$1")
-  echo "run: rendering the show to $out (headless; this takes a few minutes)" >&2
-  cd "$show_dir" && exec ./tools/capture/capture --video "$out"
+  out=$(cd "$caller_dir" && realpath -m -- "$1")
+  shift
+  echo "run: rendering the show to $out (headless; this takes a minute or two)" >&2
+  cd "$show_dir" && exec ./tools/capture/capture --video "$out" "$@"
 }
 
 if [ "${1:-}" = "--video" ]; then
-  [ -n "${2:-}" ] || { echo "usage: scripts/run.sh [--video FILE.mp4]" >&2; exit 2; }
-  make_video "$2"
+  [ -n "${2:-}" ] || { echo "usage: scripts/run.sh [--video FILE.mp4 [capture options]]" >&2; exit 2; }
+  shift
+  make_video "$@"
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

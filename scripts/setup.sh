@@ -13,6 +13,8 @@ base=(
   # the show: GL, window, sound, pictures
   libgl-dev libglu1-mesa-dev libosmesa6-dev libgl1-mesa-dri
   libsdl2-dev libmpg123-dev libjpeg62-turbo-dev
+  # stills: the PNG writer's deflate and CRC-32
+  zlib1g-dev
   # content: MP3 encoding
   libmp3lame-dev
   # the show as a video (capture --video)

@@ -2,7 +2,7 @@
 // against a baseline of the same size that only clears and draws one
 // full-screen textured quad, so that the ratio holds across machines.
 //
-//   scene_bench [--here] [WxH ...]      (default 640x480 800x600)
+//   scene_bench [--here] [--flush] [WxH ...]      (default 640x480 800x600)
 //
 // Draws the scene tests' archive (flat pictures, no models), made afresh in a
 // temporary folder, or with --here the party.dat of the current folder. Each
@@ -10,6 +10,8 @@
 // spread evenly through its span of the timeline, drawn by the show's own
 // dispatcher at 60 frames per second of virtual clock, each finished
 // (glFinish) as a capture reads it back. Prints one line per scene and size.
+// As in the capture tool, glFlush does nothing (headless/flush.cpp); with
+// --flush it flushes and waits as in the program, for comparison.
 #include <GL/gl.h>
 #include <unistd.h>
 
@@ -20,13 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "headless/headless_show.h"
 #include "image/sprite.h"
 #include "image/texture.h"
 #include "platform/offscreen/offscreen.h"
 #include "tests/support/scene_archive.h"
 #include "timeline/frame.h"
 #include "timeline/timeline.h"
-#include "tools/capture/headless_show.h"
 
 namespace {
 
@@ -85,6 +87,10 @@ int main(int argc, char** argv) {
       here = true;
       continue;
     }
+    if (std::string(argv[i]) == "--flush") {
+      headlessFlushes = true;
+      continue;
+    }
     int w = 0, h = 0;
     if (std::sscanf(argv[i], "%dx%d", &w, &h) != 2 || w < 1 || h < 1) {
       std::fprintf(stderr, "scene_bench: bad size %s\n", argv[i]);
@@ -113,7 +119,8 @@ int main(int argc, char** argv) {
   if (sizes.size() > 1) {
     for (const auto& s : sizes) {
       char command[sizeof self + 64];
-      std::snprintf(command, sizeof command, "%s --here %dx%d", self, s.first, s.second);
+      std::snprintf(command, sizeof command, "%s --here%s %dx%d", self,
+                    headlessFlushes ? " --flush" : "", s.first, s.second);
       if (std::system(command) != 0) return 1;
     }
     return 0;
@@ -122,8 +129,8 @@ int main(int argc, char** argv) {
   if (!OffscreenOpen(w, h)) return 1;
   StartShowHeadless();
   const Rate base = BaselineFps();
-  std::printf("%dx%d baseline (clear + one textured quad): %.0f fps wall, %.0f per CPU second\n", w,
-              h, base.wallFps, base.cpuFps);
+  std::printf("%dx%d baseline (clear + one textured quad): %.0f fps wall, %.0f per CPU second%s\n",
+              w, h, base.wallFps, base.cpuFps, headlessFlushes ? " (glFlush flushes)" : "");
   float ticks = 0;
   for (int scene = 0; scene < kSceneCount; ++scene) {
     const Rate r = SceneFps(scene, ticks);

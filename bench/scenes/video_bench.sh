@@ -1,20 +1,29 @@
 #!/bin/sh
 # How fast `capture --video` renders the whole show, as a multiple of real
-# time, over the scene tests' archive with a full-length soundtrack.
-#   video_bench.sh BUILD_DIR [FPS] [WxH]      (defaults 60, 640x480)
+# time, and how big the file is: over the show's own content (--show: the
+# party.dat of BUILD_DIR) or the scene tests' archive with a full-length
+# soundtrack. Other arguments go to capture (--fps, --size, --preset, --crf).
+#   video_bench.sh BUILD_DIR [--show] [capture options]
 set -eu
 build=$(cd "$1" && pwd)
-fps=${2:-60}
-size=${3:-640x480}
+shift
 work=$(mktemp -d /tmp/vex-video-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+if [ "${1:-}" = "--show" ]; then
+  shift
+  ln -s "$build/party.dat" "$work/party.dat"
+  what="the show's own content"
+else
+  "$build/tests/scenes/make_scene_archive" "$work/party.dat" 180
+  what="the scene tests' archive"
+fi
 cd "$work"
-"$build/tests/scenes/make_scene_archive" party.dat 180
-start=$(date +%s.%N)
-"$build/tools/capture/capture" --video show.mp4 --fps "$fps" --size "$size" 2>/dev/null
-end=$(date +%s.%N)
+# Wall time, and the CPU time of capture and its ffmpeg runs together.
+/usr/bin/time -f "%e %U %S" -o times "$build/tools/capture/capture" --video show.mp4 "$@" 2>/dev/null
+bytes=$(stat -c %s show.mp4)
 # The show lasts (30,259,396 - 1,360,000) / 176,400 = 163.83 seconds.
-awk -v s="$start" -v e="$end" -v fps="$fps" -v size="$size" 'BEGIN {
-  t = e - s
-  printf "capture --video %s at %d fps: %.1f s for 163.8 s of show = %.2fx real time\n", size, fps, t, 163.83 / t
-}'
+awk -v what="$what" -v opts="$*" -v bytes="$bytes" '{
+  wall = $1; cpu = $2 + $3
+  printf "capture --video %s over %s: %.1f s for 163.8 s of show = %.2fx real time; CPU %.1f s (%.2f s per second of show); %.1f MB\n",
+    opts == "" ? "(defaults)" : opts, what, wall, 163.83 / wall, cpu, cpu / 163.83, bytes / 1e6
+}' times

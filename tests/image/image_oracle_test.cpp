@@ -135,12 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<JpegOracleCase>& info) { return std::string(info.param.label); });
 
 TEST_F(OracleTest, PngCapturesReadBackExactly) {
-  // An uneven size whose rows span several stored deflate blocks.
+  // An uneven size, with pixels that deflate poorly.
   const int width = 130, height = 141;
   Bytes rgba(width * height * 4);
   for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<unsigned char>(i * 7 + i / 13);
   ASSERT_TRUE(WritePng(Path("capture.png").c_str(), rgba.data(), width, height));
-  EXPECT_EQ(MagickPixels("capture.png", "rgba"), rgba);
+  // Written opaque: the alpha bytes are left out.
+  Bytes rgb;
+  for (size_t i = 0; i < rgba.size(); ++i)
+    if (i % 4 != 3) rgb.push_back(rgba[i]);
+  EXPECT_EQ(MagickPixels("capture.png", "rgb"), rgb);
   EXPECT_FALSE(WritePng(Path("missing/dir.png").c_str(), rgba.data(), width, height));
 }
 

@@ -1,7 +1,9 @@
 #!/bin/sh
 # capture --video over the scene tests' archive with a full-length tone: the
 # file has a picture and a sound stream as long as the show, the sound is at
-# full volume before the ending and silent after the volume has stepped to 0.
+# full volume before the ending and silent after the volume has stepped to 0;
+# a clip has the length asked for; an interrupted video leaves no file behind
+# and ends by its signal.
 #   capture_video_test.sh CAPTURE MAKE_SCENE_ARCHIVE
 set -u
 capture=$1
@@ -37,6 +39,35 @@ loud=$(max_volume 150 1)
 quiet=$(max_volume 163.2 0.5)
 awk -v v="$loud" 'BEGIN { exit !(v > -20) }' || fail "sound before the ending at $loud dB, want loud"
 awk -v v="$quiet" 'BEGIN { exit !(v == "" || v < -60) }' || fail "sound at the very end at $quiet dB, want silence"
+
+# A clip: 10 s to 12.5 s, both streams 2.5 s long (the sound matches the
+# picture to the sample: see test_headless).
+"$capture" --video clip.mp4 --from 10s --to 12.5s --fps 10 --size 320x240 2>err ||
+  fail "clip failed: $(tail -1 err)"
+for stream in v:0 a:0; do
+  d=$(ffprobe -v error -select_streams $stream -show_entries stream=duration -of csv=p=0 clip.mp4)
+  awk -v d="$d" 'BEGIN { exit !(d > 2.45 && d < 2.56) }' || fail "clip stream $stream lasts $d s, want 2.5"
+done
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 clip.mp4)
+[ "$frames" = 25 ] || fail "clip has $frames frames, want 25"
+
+# Interrupted: SIGTERM, and SIGINT as from a terminal (a background job of a
+# script would ignore it otherwise). The run is stopped while it renders.
+for pair in TERM:15 INT:2; do
+  sig=${pair%:*}
+  env --default-signal=SIGINT "$capture" --video stop.mp4 --fps 30 2>/dev/null &
+  pid=$!
+  i=0
+  while [ ! -s stop.mp4.picture.mkv ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
+  kill -$sig $pid
+  wait $pid
+  status=$?
+  want=$((128 + ${pair#*:}))
+  [ $status -eq $want ] || fail "SIG$sig: status $status, want $want"
+  left=$(ls stop.mp4* 2>/dev/null)
+  [ -z "$left" ] || fail "SIG$sig left files behind: $left"
+  rm -f stop.mp4*
+done
 
 [ $failures -eq 0 ] && echo "capture video: all passed"
 exit $((failures > 0))

@@ -1,11 +1,13 @@
-#include "tools/capture/headless_show.h"
+#include "headless/headless_show.h"
 
+#include <GL/gl.h>
 #include <mpg123.h>
 
 #include <algorithm>
 
 #include "archive/archive.h"
 #include "platform/bass.h"
+#include "platform/offscreen/offscreen.h"
 #include "scenes/scenes.h"
 #include "timeline/arena.h"
 #include "timeline/frame.h"
@@ -71,13 +73,18 @@ float HeadlessClock::TicksOf(long long k) const {
   return static_cast<float>(static_cast<double>(k) / fps_ / (kClockPollMs / 1000.0));
 }
 
-int HeadlessClock::FrameCount() const {
-  // The first k whose position reaches the end.
+int HeadlessClock::FrameCount() const { return FirstFrameReaching(kShowEndPos); }
+
+int HeadlessClock::FrameAt(long long position) const {
+  return std::min(FirstFrameReaching(position), FrameCount() - 1);
+}
+
+int HeadlessClock::FirstFrameReaching(long long position) const {
   long long lo = 0, hi = 1;
-  while (PositionOf(hi) < kShowEndPos) hi *= 2;
+  while (PositionOf(hi) < position) hi *= 2;
   while (lo < hi) {
     const long long mid = (lo + hi) / 2;
-    if (PositionOf(mid) < kShowEndPos)
+    if (PositionOf(mid) < position)
       lo = mid + 1;
     else
       hi = mid;
@@ -85,7 +92,23 @@ int HeadlessClock::FrameCount() const {
   return static_cast<int>(lo);
 }
 
-bool HeadlessClock::RenderNextFrame() {
+// The scenes never set the viewport or the scissor, so switching them here
+// leaves every other piece of GL state as the show made it.
+static void SetDrawing(bool draw) {
+  headlessDrawing = draw;
+  if (draw) {
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, pictureWidth, pictureHeight);
+  } else {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glViewport(0, 0, 1, 1);
+  }
+}
+
+bool HeadlessClock::RenderNextFrame(bool draw) {
+  if (draw != drawing_) SetDrawing(draw);
+  drawing_ = draw;
   position_ = PositionOf(frame_);
   musicBytePos.store(position_, std::memory_order_relaxed);
   tickCount.store(TicksOf(frame_), std::memory_order_relaxed);
