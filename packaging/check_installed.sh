@@ -37,6 +37,10 @@ done
 for src in $(grep -o 'src="[^"]*"' "$root/share/doc/vex/index.html" | cut -d'"' -f2); do
   [ -s "$root/share/doc/vex/$src" ] || fail "the page shows $src, which is not installed"
 done
+# And every picture the README shows or links.
+for src in $(grep -o '](docs/[^)]*\.png)' "$root/share/doc/vex/README.md" | sed 's/^](//; s/)$//'); do
+  [ -s "$root/share/doc/vex/$src" ] || fail "the README shows $src, which is not installed"
+done
 
 echo "== --help, --version, a wrong option"
 cd /
