@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "timeline/fatal.h"
+
 // Set by the build from the install layout (packaging/CMakeLists.txt): the version, the
 // data and home-page paths relative to the folder of the installed programs, and the
 // page the build tree makes for its own programs.
@@ -55,6 +57,7 @@ void AnswerStandardOptions(int argc, char** argv, const char* usage) {
   const char* started = argc > 0 && argv[0] && argv[0][0] ? argv[0] : builtName.c_str();
   const char* slash = std::strrchr(started, '/');
   startedName = slash ? slash + 1 : started;
+  fatalErrorProgram = startedName.c_str();  // a tool's fatal line names the tool
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) return;
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+const char* fatalErrorProgram = "vex";
 void (*fatalErrorHook)(const char* text) = nullptr;
 
 void FatalError(const char* format, ...) {
@@ -14,7 +15,7 @@ void FatalError(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::fprintf(stderr, "vex: %s\n", text);
+  std::fprintf(stderr, "%s: %s\n", fatalErrorProgram, text);
   std::fflush(stderr);
   if (fatalErrorHook && !reporting) {
     reporting = true;

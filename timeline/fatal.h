@@ -6,6 +6,9 @@
 // later: an exhausted arena, a missing or unreadable archive.
 #pragma once
 
+// The name the line starts with ("vex: ..."); a tool names itself (AnswerStandardOptions).
+extern const char* fatalErrorProgram;
+
 // Called with the formatted text before the process ends; null by default.
 extern void (*fatalErrorHook)(const char* text);
 
