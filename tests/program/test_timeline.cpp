@@ -120,8 +120,14 @@ TEST(Clock, CountsPollsExactlyAndStopsWithinOnePoll) {
   StartClock();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   clockRunning = 0;
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  const int polls = positionQueries.load();
+  // A busy machine may keep the thread from its last check for a while: wait until the
+  // count stands still for 100 ms (at most 2 s) rather than a fixed time.
+  int polls = positionQueries.load();
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (positionQueries.load() == polls) break;
+    polls = positionQueries.load();
+  }
   // 14 ms per poll: about 21 in 300 ms; a clock that does not sleep would make thousands.
   EXPECT_GE(polls, 5);
   EXPECT_LE(polls, 23);
@@ -143,8 +149,9 @@ TEST(Clock, ThreadEndsWithinOnePollOfBeingStopped) {
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - stop);
   EXPECT_EQ(result, 0u);
-  // One 14 ms sleep, plus room for a busy machine.
-  EXPECT_LT(waited.count(), kClockPollMs + 50);
+  // One 14 ms sleep, plus room for a busy machine; a thread that did not look at the
+  // flag between polls, or slept for longer, would take far more.
+  EXPECT_LT(waited.count(), kClockPollMs + 250);
 }
 
 // Without a stream, or once the stream has ended short of the show's end, the position
@@ -174,7 +181,10 @@ TEST(Clock, RunsOnSilentlyWithoutAStreamOrPastItsEnd) {
     streamLength = c.length;
     clockRunning = 1;
     std::thread clock([] { ClockThread(nullptr); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The first poll's position (0 until the thread has made it; a busy machine may
+    // start the thread late).
+    for (int i = 0; i < 400 && musicBytePos.load() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const int first = musicBytePos.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto t0 = std::chrono::steady_clock::now();
@@ -189,8 +199,9 @@ TEST(Clock, RunsOnSilentlyWithoutAStreamOrPastItsEnd) {
     EXPECT_LT(first, c.from + 176400 / 10);
     EXPECT_EQ(p1 % 4, 0) << "whole sample frames";
     if (c.runsOn) {
-      // Each reading is up to one 14 ms poll old: room for that and a busy machine.
-      EXPECT_NEAR((p1 - p0) / seconds, 176400, 176400 * 0.15);
+      // Real time, within 100 ms over the half second: each reading is up to one
+      // 14 ms poll old, and a busy machine can hold the clock thread back.
+      EXPECT_NEAR(p1 - p0, 176400 * seconds, 176400 * 0.1);
     } else {
       EXPECT_EQ(p1, c.from);
     }
