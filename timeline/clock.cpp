@@ -13,8 +13,7 @@
 
 namespace {
 
-// 44,100 frames a second of 16-bit stereo: the rate of the soundtrack's positions.
-constexpr long long kSilentBytesPerSecond = 176400;
+// The silent clock moves in whole sample frames of 16-bit stereo, at kBytesPerSecond.
 constexpr long long kSilentFrameBytes = 4;
 
 // Where the silent clock started, once it has.
@@ -28,7 +27,7 @@ int SilentPosition(const SilentClock& silent) {
   const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now() - silent.since)
                            .count();
-  long long bytes = ns * kSilentBytesPerSecond / 1000000000;
+  long long bytes = ns * kBytesPerSecond / 1000000000;
   bytes -= bytes % kSilentFrameBytes;
   const long long position = silent.from + bytes;
   return position > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(position);
