@@ -126,16 +126,25 @@ TEST_F(Audio, PastTheEndIsSilence) {
   for (size_t i = 400; i < tail.size(); ++i) ASSERT_EQ(tail[i], 0) << i;
 }
 
-// The position's pace over about a second of playback from byte 1,360,000.
-static double MeasureRate(HSTREAM stream, unsigned int* first) {
+// The position's pace over about a second of playback from byte 1,360,000, as the
+// slowest and the fastest rate the two readings allow: each reading is bracketed by
+// clock readings, so a busy machine that holds this thread between a position and
+// its time stamp widens the range instead of failing the test.
+struct RateRange {
+  double low, high;  // bytes per second
+};
+static RateRange MeasureRate(HSTREAM stream, unsigned int* first) {
+  using Clock = std::chrono::steady_clock;
   *first = BASS_ChannelGetPosition(stream);
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto before0 = Clock::now();
   const unsigned int p0 = BASS_ChannelGetPosition(stream);
+  const auto after0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const auto before1 = Clock::now();
   const unsigned int p1 = BASS_ChannelGetPosition(stream);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return (p1 - p0) / seconds;
+  const auto after1 = Clock::now();
+  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  return {(p1 - p0) / seconds(after1 - before0), (p1 - p0) / seconds(before1 - after0)};
 }
 
 TEST_F(Audio, PositionFollowsPlaybackOnADevice) {
@@ -149,13 +158,13 @@ TEST_F(Audio, PositionFollowsPlaybackOnADevice) {
   ASSERT_TRUE(BASS_StreamPlay(stream, false, 0));
   EXPECT_TRUE(StreamHasDevice(stream));
   unsigned int first;
-  const double rate = MeasureRate(stream, &first);
+  const RateRange rate = MeasureRate(stream, &first);
   EXPECT_GE(first, 1360000u);
   // The disk device paces itself on the wall clock, so it never runs ahead of real
   // time; on a busy machine its thread wakes late and falls behind, which is no fault
   // of the stream. What matters is that the position moves with what the device took.
-  EXPECT_GT(rate, kBytesPerSecond * 0.2);
-  EXPECT_LT(rate, kBytesPerSecond * 1.25);
+  EXPECT_GT(rate.high, kBytesPerSecond * 0.2);
+  EXPECT_LT(rate.low, kBytesPerSecond * 1.25);
   // What the device was given and what is reported agree within a few buffers.
   const unsigned int position = BASS_ChannelGetPosition(stream);
   std::ifstream written(raw, std::ios::binary | std::ios::ate);
@@ -171,10 +180,12 @@ TEST_F(Audio, WithoutADeviceTheStreamPlaysOnTheSilentClock) {
   ASSERT_TRUE(BASS_StreamPlay(stream, false, 0));
   EXPECT_FALSE(StreamHasDevice(stream));
   unsigned int first;
-  const double rate = MeasureRate(stream, &first);
+  const RateRange rate = MeasureRate(stream, &first);
   EXPECT_GE(first, 1360000u);
   EXPECT_LT(first, 1360000u + kBytesPerSecond / 10);
-  EXPECT_NEAR(rate, kBytesPerSecond, kBytesPerSecond * 0.05);
+  // Real time within 2 %: the silent clock is the wall clock itself.
+  EXPECT_LE(rate.low, kBytesPerSecond * 1.02);
+  EXPECT_GE(rate.high, kBytesPerSecond * 0.98);
   EXPECT_EQ(BASS_ChannelGetPosition(stream) % 4, 0u) << "whole sample frames";
   // Running out: the position stops at the end of the stream.
   ASSERT_TRUE(BASS_ChannelSetPosition(stream, StreamLength(stream) - 4));

@@ -60,12 +60,37 @@ class Startup : public ::testing::Test {
   }
   static void TearDownTestSuite() { std::system(("rm -rf " + workDir).c_str()); }
   void TearDown() override {
+    // The clock thread is detached: wait until its count stands still for 100 ms (at
+    // most 2 s), so that it never runs on into the next test on a busy machine.
     clockRunning = 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    float ticks = tickCount.load();
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tickCount.load() == ticks) break;
+      ticks = tickCount.load();
+    }
     clockRunning = 1;
     BASS_Free();
   }
 };
+
+using Clock = std::chrono::steady_clock;
+
+static double SecondsSince(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Waits until `done` holds, checking every 5 ms, for at most 5 s (a busy machine may
+// start the clock thread late); false when it never did.
+template <typename Condition>
+static bool WaitFor(Condition done) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 TEST_F(Startup, LoadingPictureAndDefaultsThenMusicAndClock) {
   ASSERT_EQ(chdir(workDir.c_str()), 0);
@@ -102,13 +127,18 @@ TEST_F(Startup, LoadingPictureAndDefaultsThenMusicAndClock) {
   EXPECT_EQ(names.count(0u), 0u) << "all 60 names generated";
 
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  tickCount = 0.0f;
+  musicBytePos = 0;
+  const Clock::time_point started = Clock::now();
   StartDemo();
   ASSERT_NE(musicChannel, 0u) << "the soundtrack came out of the archive and decodes";
   EXPECT_GE(BASS_ChannelGetPosition(musicChannel), static_cast<unsigned int>(kMusicStartPos));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_GT(tickCount.load(), 0.0f) << "the clock thread runs";
-  EXPECT_GE(musicBytePos.load(), kMusicStartPos) << "scene 1 starts partway into the music";
-  EXPECT_LT(musicBytePos.load(), kMusicStartPos + 176400);
+  EXPECT_TRUE(WaitFor([] { return tickCount.load() > 0.0f; })) << "the clock thread runs";
+  const int position = musicBytePos.load();
+  // No faster than real time since the start (a quarter second for the device's buffers).
+  const double limit = kMusicStartPos + kBytesPerSecond * (SecondsSince(started) + 0.25);
+  EXPECT_GE(position, kMusicStartPos) << "scene 1 starts partway into the music";
+  EXPECT_LT(position, limit);
   OffscreenClose();
 }
 
@@ -121,17 +151,20 @@ TEST_F(Startup, WithoutSoundtrackOrSoundDeviceTheShowRunsOnSilently) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   SetupRenderState();
   testing::internal::CaptureStderr();
+  musicBytePos = 0;
+  const Clock::time_point started = Clock::now();
   StartDemo();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(musicChannel, 0u);
   EXPECT_NE(said.find("vex: no sound device; the show runs silent\n"), std::string::npos) << said;
   EXPECT_NE(said.find("vex: soundtrack xxx\\velmasto.mp3 missing; the show runs silent\n"),
             std::string::npos)
       << said;
+  // The position moves on by a tenth of a second, and no faster than real time.
+  EXPECT_TRUE(WaitFor([] { return musicBytePos.load() > kMusicStartPos + kBytesPerSecond / 10; }))
+      << musicBytePos.load();
   const int position = musicBytePos.load();
-  EXPECT_GT(position, kMusicStartPos + 176400 / 10) << "0.3 s after the start";
-  EXPECT_LT(position, kMusicStartPos + 176400);
+  EXPECT_LE(position, kMusicStartPos + kBytesPerSecond * SecondsSince(started) + 4);
   OffscreenClose();
 }
 

@@ -117,9 +117,14 @@ TEST(Clock, CountsPollsExactlyAndStopsWithinOnePoll) {
   ResetTimeline();
   positionQueries = 0;
   clockRunning = 1;
+  const auto start = std::chrono::steady_clock::now();
   StartClock();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   clockRunning = 0;
+  // A busy machine may wake this thread well after 300 ms: the bound below follows
+  // the time the clock really had.
+  const double ranMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   // A busy machine may keep the thread from its last check for a while: wait until the
   // count stands still for 100 ms (at most 2 s) rather than a fixed time.
   int polls = positionQueries.load();
@@ -130,7 +135,7 @@ TEST(Clock, CountsPollsExactlyAndStopsWithinOnePoll) {
   }
   // 14 ms per poll: about 21 in 300 ms; a clock that does not sleep would make thousands.
   EXPECT_GE(polls, 5);
-  EXPECT_LE(polls, 23);
+  EXPECT_LE(polls, ranMs / kClockPollMs + 2);
   EXPECT_EQ(tickCount.load(), static_cast<float>(polls));
   EXPECT_EQ(musicBytePos.load(), 1000 * polls) << "the last poll's position";
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
