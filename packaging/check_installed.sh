@@ -59,6 +59,7 @@ for program in $programs; do
   [ $status -eq 2 ] || fail "$program --no-such-option: status $status"
   [ ! -s "$work/out" ] || fail "$program --no-such-option wrote to standard output"
   grep -q "^usage: $program " "$work/err" || fail "$program --no-such-option: no usage on standard error"
+  grep -q -- "--no-such-option" "$work/err" || fail "$program --no-such-option: the error does not name it"
 done
 
 echo "== desktop entry, metainfo, manual pages"

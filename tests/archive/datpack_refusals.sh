@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # datpack on a file that is no archive: an empty file, a few bytes of text, a named
 # pipe (which must not block the open). Each gives one line on standard error that
-# names the tool and the cause, and status 1, at once.
+# names the tool and the cause, and status 1, at once. And bad command lines: a line
+# naming what is wrong, the usage, and status 2.
 # usage: datpack_refusals.sh DATPACK
 set -uo pipefail
 datpack=$1
@@ -23,5 +24,20 @@ for case in "empty.dat:the file is empty" "text.dat:not an archive" "pipe.dat:no
     failures=$((failures + 1))
   fi
 done
-[ $failures -eq 0 ] && echo "datpack refuses every non-archive with one line"
+for case in "pack --level 0 out.dat text.dat:level \"0\" is not 1 to 9" \
+  "pack --seed x out.dat text.dat:seed \"x\" is not a 32-bit number" \
+  "pack --level:--level needs a value" "pack --fast out.dat text.dat:unknown option --fast" \
+  "unpack text.dat:unknown command unpack"; do
+  args=${case%%:*} reason=${case#*:}
+  # shellcheck disable=SC2086  # the arguments are words
+  "$datpack" $args >out.txt 2>err.txt
+  status=$?
+  if [ $status -ne 2 ] || [ "$(head -1 err.txt)" != "datpack: $reason" ] ||
+    ! grep -q "^usage: datpack " err.txt || [ -e out.dat ]; then
+    echo "FAIL: datpack $args: status $status, standard error:" >&2
+    cat err.txt >&2
+    failures=$((failures + 1))
+  fi
+done
+[ $failures -eq 0 ] && echo "datpack refuses every non-archive with one line, bad arguments with status 2"
 [ $failures -eq 0 ]

@@ -58,7 +58,7 @@ static uint32_t ParseSeed(const char* text) {
   errno = 0;
   unsigned long long v = std::strtoull(text, &end, 0);
   if (errno || !*text || *end || v > 0xFFFFFFFFull || text[0] == '-')
-    ToolFail("seed \"%s\" is not a 32-bit number", text);
+    UsageError("seed \"%s\" is not a 32-bit number", text);
   return static_cast<uint32_t>(v);
 }
 
@@ -80,10 +80,13 @@ static int Pack(int argc, char** argv) {
       options.store = true;
     } else if (opt == "--level" && i + 1 < argc) {
       const char* text = argv[++i];
-      if (text[0] < '1' || text[0] > '9' || text[1]) ToolFail("level \"%s\" is not 1 to 9", text);
+      if (text[0] < '1' || text[0] > '9' || text[1])
+        UsageError("level \"%s\" is not 1 to 9", text);
       options.level = text[0] - '0';
+    } else if (opt == "--seed" || opt == "--level") {
+      UsageError("%s needs a value", opt.c_str());
     } else {
-      Usage();
+      UsageError("unknown option %s", opt.c_str());
     }
   }
   if (argc - i < 2) Usage();
@@ -285,5 +288,5 @@ int main(int argc, char** argv) {
   if (command == "extract") return Extract(argc - 2, argv + 2);
   if (command == "extract-all") return ExtractAll(argc - 2, argv + 2);
   if (command == "descramble") return Descramble(argc - 2, argv + 2);
-  Usage();
+  UsageError("unknown command %s", command.c_str());
 }
