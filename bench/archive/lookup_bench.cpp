@@ -11,6 +11,7 @@
 #include "archive/archive.h"
 #include "packer/archive_writer.h"
 #include "timeline/arena.h"
+#include "timeline/show.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ Bytes& SixtyMemberImage() {
       Bytes data(4000 + 100 * i, static_cast<unsigned char>(i));
       members.push_back({"xxx\\picture" + std::to_string(i) + ".tga", data});
     }
-    members.push_back({"xxx\\velmasto.mp3", Bytes(1 << 20, 0x33)});
+    members.push_back({kSoundtrackMember, Bytes(1 << 20, 0x33)});
     PackOptions options;
     options.scramble = false;
     options.store = true;  // the walk and the copy are measured here, not the decoder
@@ -56,7 +57,7 @@ void BM_LookupAbsentMember(benchmark::State& state) {
   ExtractBench(state, "xxx\\nothing.tga", 0);
 }
 void BM_ExtractStoredMegabyteAfterSixty(benchmark::State& state) {
-  ExtractBench(state, "xxx\\velmasto.mp3", 1 << 20);
+  ExtractBench(state, kSoundtrackMember, 1 << 20);
   state.SetBytesProcessed(state.iterations() * (1 << 20));
 }
 

@@ -25,6 +25,7 @@
 
 #include "platform/fake_device.h"
 #include "platform/offscreen/offscreen.h"
+#include "scenes/show_data.h"
 #include "shell/resources.h"
 #include "shell/shell.h"
 #include "timeline/frame.h"
@@ -34,13 +35,15 @@ static std::string MakeTestArchive() {
   char pattern[] = "/tmp/vex-bench-XXXXXX";
   if (!mkdtemp(pattern)) return "";
   const std::string dir = pattern;
+  const std::string size =
+      std::to_string(kLoadingPicture.width) + "x" + std::to_string(kLoadingPicture.height);
   const std::string make =
-      "cd " + dir +
-      " && convert -size 512x256 gradient:orange-navy -type TrueColor -depth 8 -compress none "
-      "loading0.tga && ffmpeg -loglevel error -f lavfi -i \"sine=frequency=440:duration=30\" "
-      "-ac 2 -ar 44100 tone.wav && lame --quiet -b 128 tone.wav velmasto.mp3 && " VEX_DATPACK
-      " pack party.dat 'xxx\\loading0.tga=loading0.tga' 'xxx\\velmasto.mp3=velmasto.mp3' "
-      ">/dev/null";
+      "cd " + dir + " && convert -size " + size +
+      " gradient:orange-navy -type TrueColor -depth 8 -compress none loading.tga && ffmpeg "
+      "-loglevel error -f lavfi -i \"sine=frequency=440:duration=30\" -ac 2 -ar 44100 tone.wav "
+      "&& lame --quiet -b 128 tone.wav soundtrack.mp3 && " VEX_DATPACK " pack party.dat 'xxx\\" +
+      kLoadingPicture.name + "=loading.tga' '" + kSoundtrackMember +
+      "=soundtrack.mp3' >/dev/null";
   return std::system(make.c_str()) == 0 ? dir : "";
 }
 

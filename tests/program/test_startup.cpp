@@ -16,6 +16,7 @@
 
 #include "image/texture.h"
 #include "platform/offscreen/offscreen.h"
+#include "scenes/show_data.h"
 #include "timeline/fatal.h"
 #include "timeline/startup.h"
 #include "timeline/timeline.h"
@@ -47,15 +48,15 @@ class Startup : public ::testing::Test {
     char pattern[] = "/tmp/vex-startup-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     workDir = pattern;
-    WriteLoadingPicture(workDir + "/loading0.tga");
+    WriteLoadingPicture(workDir + "/loading.tga");
+    const std::string loading = std::string("'xxx\\") + kLoadingPicture.name + "=loading.tga'";
     const std::string make =
         "cd " + workDir +
         " && ffmpeg -loglevel error -f lavfi -i \"sine=frequency=330:duration=12\" -ac 2 "
-        "-ar 44100 tone.wav && lame --quiet -b 128 tone.wav velmasto.mp3 && " VEX_BINARY_DIR
-        "/tools/datpack/datpack pack party.dat 'xxx\\loading0.tga=loading0.tga' "
-        "'xxx\\velmasto.mp3=velmasto.mp3' >/dev/null && mkdir silent && " VEX_BINARY_DIR
-        "/tools/datpack/datpack pack silent/party.dat 'xxx\\loading0.tga=loading0.tga' "
-        ">/dev/null";
+        "-ar 44100 tone.wav && lame --quiet -b 128 tone.wav soundtrack.mp3 && " VEX_BINARY_DIR
+        "/tools/datpack/datpack pack party.dat " + loading + " '" + kSoundtrackMember +
+        "=soundtrack.mp3' >/dev/null && mkdir silent && " VEX_BINARY_DIR
+        "/tools/datpack/datpack pack silent/party.dat " + loading + " >/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
   }
   static void TearDownTestSuite() { std::system(("rm -rf " + workDir).c_str()); }
@@ -157,7 +158,8 @@ TEST_F(Startup, WithoutSoundtrackOrSoundDeviceTheShowRunsOnSilently) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(musicChannel, 0u);
   EXPECT_NE(said.find("vex: no sound device; the show runs silent\n"), std::string::npos) << said;
-  EXPECT_NE(said.find("vex: soundtrack xxx\\velmasto.mp3 missing; the show runs silent\n"),
+  EXPECT_NE(said.find(std::string("vex: soundtrack ") + kSoundtrackMember +
+                      " missing; the show runs silent\n"),
             std::string::npos)
       << said;
   // The position moves on by a tenth of a second, and no faster than real time.
