@@ -146,22 +146,22 @@ struct CommandCase {
 TEST_F(Shell, IntroCommandsSetTheGlobalsAfterClosingTheDialog) {
   // clang-format off
   const CommandCase cases[] = {
-      // name                 id   closes quit   w    h    bits fullscreen
-      {"about box",           201, false, true,  0,   0,   0,   true},
-      {"xxx",                 202, true,  true,  0,   0,   0,   true},
-      {"www",                 203, false, true,  0,   0,   0,   true},
-      {"640x480x32",          601, true,  false, 640, 480, 32,  true},
-      {"800x600x32",          602, true,  false, 800, 600, 32,  true},
-      {"640x480x16",          603, true,  false, 640, 480, 16,  true},
-      {"windowed",            604, true,  false, 640, 480, 0,   false},
-      {"unknown id",          999, false, true,  0,   0,   0,   true},
+      // name         id               closes quit   w    h    bits fullscreen
+      {"about box",   kAboutButton,    false, true,  0,   0,   0,   true},
+      {"xxx",         kExitButton,     true,  true,  0,   0,   0,   true},
+      {"www",         kHomePageButton, false, true,  0,   0,   0,   true},
+      {"640x480x32",  kMode640x480x32, true,  false, 640, 480, 32,  true},
+      {"800x600x32",  kMode800x600x32, true,  false, 800, 600, 32,  true},
+      {"640x480x16",  kMode640x480x16, true,  false, 640, 480, 16,  true},
+      {"windowed",    kModeWindowed,   true,  false, 640, 480, 0,   false},
+      {"unknown id",  999,             false, true,  0,   0,   0,   true},
   };
   // clang-format on
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetShell();
     ASSERT_TRUE(ShowIntroDialog());
-    if (c.id == 201) fake.input.push_back(Event(nullptr, InputEvent::kCloseRequest));
+    if (c.id == kAboutButton) fake.input.push_back(Event(nullptr, InputEvent::kCloseRequest));
     EXPECT_EQ(IntroProc(introDialog, WM_COMMAND, MakeLong(c.id, 0), 0), 0);
     const bool closed = Count(std::string("CloseWindow:") + kIntroCaption) == 1;
     EXPECT_EQ(closed, c.dialogCloses);
@@ -176,11 +176,11 @@ TEST_F(Shell, IntroCommandsSetTheGlobalsAfterClosingTheDialog) {
       // anything reads them, and nothing else happened in between.
       EXPECT_LT(IndexOf("DestroyWindow"), IndexOf(std::string("CloseWindow:") + kIntroCaption));
     }
-    if (c.id == 201) {
+    if (c.id == kAboutButton) {
       EXPECT_EQ(Count("OpenDialogWindow:online help for everybody ::"), 1);
       EXPECT_EQ(Count("CloseWindow:online help for everybody ::"), 1);
     }
-    if (c.id == 203) {
+    if (c.id == kHomePageButton) {
       ASSERT_EQ(fake.urls.size(), 1u);
       EXPECT_EQ(fake.urls[0], homePageUrl);
     }
