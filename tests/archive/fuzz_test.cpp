@@ -13,7 +13,7 @@
 
 #include "archive_test_util.h"
 #include "fuzz_extract.h"
-#include "input_time_limit.h"
+#include "tests/support/input_time_limit.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "archive/bitinput.h"
 #include "archive/huffman.h"
+#include "tests/support/input_time_limit.h"
 #include "tests/support/reference_decoder.h"
-#include "tests/archive/input_time_limit.h"
 #include "tools/common/tool_util.h"
 #include "unpack_harness.h"
 
