@@ -1,10 +1,12 @@
 // A short, reproducible mutation run over archive images: well-formed archives (stored,
-// solid, with comment and sub-blocks, real packed archives) damaged at random - bytes
+// solid, with comment and sub-blocks, packed by our packer, and the real packed archives
+// of the fixture folder in a test of their own) damaged at random - bytes
 // flipped, header fields set to boundary values, cut short, bytes inserted - then
 // extracted by every name they hold. Run under the sanitizers, it shows any read or
 // write outside the image, the window or the destination. Argument: iteration count.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,7 +32,10 @@ void RunTimed(const Bytes& image, const char* test, int i) {
   EndInputTimeLimit();
 }
 
-std::vector<Bytes> Seeds() {
+// Archives made here: stored members, a solid flag, a comment and sub-blocks, and
+// members packed by our own packer (text and a waveform, plain and solid), so that
+// mutations reach the decoder's tables without any file from outside.
+std::vector<Bytes> MadeSeeds() {
   std::vector<Bytes> seeds;
   Bytes text = BytesOf("some text for the member, repeated, repeated, repeated");
   seeds.push_back(PlainImage({Stored("xxx\\velmasto.mp3", text), Stored("A", Bytes(300, 7))}));
@@ -46,7 +51,25 @@ std::vector<Bytes> Seeds() {
     AppendFileBlock(image, Stored("B", text));
     seeds.push_back(image);
   }
-  // Packed members: real archives, so that mutations reach the decoder's tables.
+  Bytes prose, wave(4000);
+  for (int i = 0; i < 40; i++) prose.insert(prose.end(), text.begin(), text.end());
+  for (size_t i = 0; i < wave.size(); i++)
+    wave[i] = static_cast<unsigned char>(128 + 100 * std::sin(static_cast<double>(i) / 9));
+  for (const bool solid : {false, true}) {
+    PackOptions options;
+    options.scramble = false;
+    options.solid = solid;
+    std::string error;
+    Bytes image = BuildArchive({{"prose", prose}, {"wave", wave}, {"A", text}}, options, error);
+    EXPECT_FALSE(image.empty()) << error;
+    seeds.push_back(image);
+  }
+  return seeds;
+}
+
+// Packed members of other programs: the real archives of the fixture folder.
+std::vector<Bytes> RealSeeds() {
+  std::vector<Bytes> seeds;
   for (const char* name :
        {"r20_lz.rar", "r20_solid.rar", "r20_methods.rar", "r20_comment_stored.rar"}) {
     std::ifstream in(std::string(VEX_FIXTURES_DIR) + "/rar/" + name, std::ios::binary);
@@ -102,18 +125,26 @@ void Mutate(Bytes& image, std::mt19937& rng) {
   }
 }
 
-}  // namespace
-
-TEST(ArchiveFuzz, MutatedImagesStayInsideTheirBuffers) {
-  std::vector<Bytes> seeds = Seeds();
-  ASSERT_GE(seeds.size(), 4u);
+void RunMutations(const std::vector<Bytes>& seeds, const char* test) {
   for (size_t i = 0; i < seeds.size(); i++) RunTimed(seeds[i], "seed", static_cast<int>(i));
   std::mt19937 rng(20261212);
   for (int i = 0; i < iterations; i++) {
     Bytes image = seeds[rng() % seeds.size()];
     Mutate(image, rng);
-    RunTimed(image, "mutated image", i);
+    RunTimed(image, test, i);
   }
+}
+
+}  // namespace
+
+TEST(ArchiveFuzz, MutatedImagesStayInsideTheirBuffers) {
+  RunMutations(MadeSeeds(), "mutated image");
+}
+
+TEST(ArchiveFuzz, MutatedRealArchivesStayInsideTheirBuffers) {
+  std::vector<Bytes> seeds = RealSeeds();
+  ASSERT_EQ(seeds.size(), 4u) << "the fixture folder's RAR files";
+  RunMutations(seeds, "mutated real archive");
 }
 
 TEST(ArchiveFuzz, ArbitraryBytes) {
