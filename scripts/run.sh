@@ -19,7 +19,7 @@ make_video() {
   local out
   out=$(cd "$caller_dir" && realpath -m -- "$1")
   shift
-  echo "run: rendering the show to $out (headless; this takes a minute or two)" >&2
+  echo "run: rendering the show to $out (headless; the whole show takes a few minutes)" >&2
   cd "$show_dir" && exec ./tools/capture/capture --video "$out" "$@"
 }
 
