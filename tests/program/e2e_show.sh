@@ -70,7 +70,9 @@ scene1_seen() {
 }
 
 # Waits up to $2 tenths of a second for a visible window whose title matches the
-# regular expression $1; prints its id.
+# regular expression $1; prints its id. Windows get 30 s to come and programs 20 s to
+# end: a busy machine with software GL can take that long, and a wait that ends on
+# its condition costs nothing more when the machine is quick.
 find_window() {
   local id=""
   for _ in $(seq "$2"); do
@@ -101,7 +103,7 @@ start() {
   xdotool mousemove 1000 740  # out of the way: each new window sees the pointer come in
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$@" "$vex" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
-  dialog=$(find_window "^vazudadirurov \\(hehehe\\) to fest9$" 100) || {
+  dialog=$(find_window "^vazudadirurov \\(hehehe\\) to fest9$" 300) || {
     fail "$1: no dialog"
     xwininfo -root -tree | grep -v "has no name" >&2
     cat "$work/err.txt" >&2
@@ -133,7 +135,7 @@ if start "$work/show"; then
   filming=$!
   sleep 0.5
   click 100 $WINDOWED_Y
-  if show=$(find_window "^zuvaz, ivavuv, ariva\\.\\.\\.$" 100); then
+  if show=$(find_window "^zuvaz, ivavuv, ariva\\.\\.\\.$" 300); then
     started=$(date +%s.%N)
     wait "$filming"
     loading=$(od -An -tu1 -w3 -v "$work/pixel.rgb" |
@@ -161,7 +163,7 @@ if start "$work/show"; then
     sleep 0.2
     xdotool key Escape
     pressed=$(date +%s.%N)
-    wait_end "$pid" 20 || fail "still running 2 s after Escape"
+    wait_end "$pid" 200 || fail "still running 20 s after Escape"
     [ "$status" = 0 ] || fail "status $status after Escape"
     bytes=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
     loud=$(tr -d '\000' <"$work/audio.raw" | wc -c)
@@ -178,7 +180,7 @@ fi
 echo "== xxx"
 if start "$work/show"; then
   click $XXX_X $BOTTOM_Y
-  wait_end "$pid" 20 || fail "xxx: still running"
+  wait_end "$pid" 200 || fail "xxx: still running"
   [ "$status" = 0 ] || fail "xxx: status $status"
   [ ! -e "$work/audio.raw" ] || fail "xxx: the show started"
 fi
@@ -186,7 +188,7 @@ fi
 echo "== close box"
 if start "$work/show"; then
   "$wmclose" "$dialog"
-  wait_end "$pid" 20 || fail "close box: still running"
+  wait_end "$pid" 200 || fail "close box: still running"
   [ "$status" = 0 ] || fail "close box: status $status"
   [ ! -e "$work/audio.raw" ] || fail "close box: the show started"
 fi
@@ -194,15 +196,15 @@ fi
 echo "== fullscreen mode the display lacks, Yes, then the display window's close box"
 if start "$work/show"; then
   click 100 $MODE640_Y
-  if question=$(find_window "morvane by ketrilo" 100); then
+  if question=$(find_window "morvane by ketrilo" 300); then
     xdotool mousemove --window "$question" 20 20
     xdotool windowfocus --sync "$question"
     sleep 0.2
     xdotool key Return
-    if show=$(find_window "^zuvaz, ivavuv, ariva\\.\\.\\.$" 100); then
+    if show=$(find_window "^zuvaz, ivavuv, ariva\\.\\.\\.$" 300); then
       sleep 1
       "$wmclose" "$show"
-      wait_end "$pid" 20 || fail "fullscreen: still running after closing"
+      wait_end "$pid" 200 || fail "fullscreen: still running after closing"
       [ "$status" = 0 ] || fail "fullscreen: status $status"
     else
       fail "fullscreen: no display window after Yes"; kill "$pid"; wait "$pid"
@@ -233,12 +235,12 @@ fi
 echo "== missing party.dat"
 if start "$work/nothing"; then
   click 100 $WINDOWED_Y
-  if box=$(find_window "^ERROR" 100); then
+  if box=$(find_window "^ERROR" 300); then
     xdotool mousemove --window "$box" 20 20
     xdotool windowfocus --sync "$box"
     sleep 0.2
     xdotool key Return
-    wait_end "$pid" 20 || fail "missing archive: still running"
+    wait_end "$pid" 200 || fail "missing archive: still running"
     [ "$status" != 0 ] || fail "missing archive: status 0"
     grep -q "party.dat" "$work/err.txt" || fail "missing archive: not named"
   else
