@@ -1,7 +1,9 @@
 // The system decoder against the plain transcription of the format (reference_decoder)
-// on packed data nobody would write: random bytes, real streams with bits flipped,
-// bytes replaced or cut off, wrong sizes, small buffers, and sequences of members with
-// the solid flag set at random. Both run the same members in the same order, so their
+// on packed data nobody would write: random bytes, well-formed streams with bits
+// flipped, bytes replaced or cut off, wrong sizes, small buffers, and sequences of
+// members with the solid flag set at random. The well-formed streams are our packer's
+// (LZ and audio blocks, plain and solid), in every clone, and in a test of their own
+// the real archives' of the fixture folder. Both run the same members in the same order, so their
 // state must stay equal: output, window, pointers, history, predictors and tables.
 // Under the sanitizers this is also the proof that no packed data makes the decoder read
 // or write outside its buffers.
@@ -18,7 +20,9 @@
 
 #include "archive/bitinput.h"
 #include "archive/huffman.h"
+#include "packer/packer.h"
 #include "tests/support/input_time_limit.h"
+#include "tests/support/packer_corpus.h"
 #include "tests/support/reference_decoder.h"
 #include "tools/common/tool_util.h"
 #include "unpack_harness.h"
@@ -51,6 +55,26 @@ std::vector<RealStream> LoadRealStreams() {
     streams.push_back({Bytes(image.begin() + offset, image.begin() + offset + packSize),
                        static_cast<uint32_t>(unpSize),
                        (std::stoul(flags, nullptr, 16) & 0x10) != 0});
+  }
+  return streams;
+}
+
+// Streams of our packer: prose, a picture, 3DS-like data and a waveform (audio blocks),
+// each packed alone, and the same again as one solid chain.
+std::vector<RealStream> PackerStreams() {
+  const std::vector<CorpusBytes> inputs = {GenerateText(30000, 1), GenerateTga(96, 64, 24, 2),
+                                           Generate3dsLike(3, 3), GenerateWav(0.25, 4)};
+  std::vector<RealStream> streams;
+  for (const bool solid : {false, true}) {
+    PackerState* chain = CreatePackerState(kPackLevelDefault, true);
+    for (const CorpusBytes& data : inputs) {
+      PackerState* alone = solid ? chain : CreatePackerState(kPackLevelDefault, false);
+      PackedMember member = PackMember(alone, data.data(), data.size());
+      if (!solid) FreePackerState(alone);
+      streams.push_back(
+          {member.bytes, static_cast<uint32_t>(data.size()), member.solidContinuation});
+    }
+    FreePackerState(chain);
   }
   return streams;
 }
@@ -177,7 +201,7 @@ void ExpectSameState(const ReferenceDecoder& ref, const Bytes& out, unsigned int
   ASSERT_EQ(0, std::memcmp(TestWindow(), ref.window.data(), kUnpackWindowSize)) << "window differs";
 }
 
-TEST(UnpackRandom, SameAsThePlainTranscription) {
+void CompareWithThePlainTranscription(const std::vector<RealStream>& real) {
 #ifdef VEX_FUZZ_SECONDS
   const uint64_t seed = std::random_device()();
   const double seconds = VEX_FUZZ_SECONDS;
@@ -192,7 +216,6 @@ TEST(UnpackRandom, SameAsThePlainTranscription) {
 #endif
 #endif
   std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
-  std::vector<RealStream> real = LoadRealStreams();
   ASSERT_FALSE(real.empty());
   Generator gen(seed, real);
   static ReferenceDecoder ref;  // 1 MB window: not on the stack
@@ -224,6 +247,14 @@ TEST(UnpackRandom, SameAsThePlainTranscription) {
     EndInputTimeLimit();
   }
   std::printf("%d cases\n", cases);
+}
+
+TEST(UnpackRandom, SameAsThePlainTranscription) {
+  CompareWithThePlainTranscription(PackerStreams());
+}
+
+TEST(UnpackRandom, SameAsThePlainTranscriptionOnRealArchives) {
+  CompareWithThePlainTranscription(LoadRealStreams());
 }
 
 }  // namespace
