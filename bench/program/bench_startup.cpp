@@ -42,8 +42,7 @@ static std::string MakeTestArchive() {
       " gradient:orange-navy -type TrueColor -depth 8 -compress none loading.tga && ffmpeg "
       "-loglevel error -f lavfi -i \"sine=frequency=440:duration=30\" -ac 2 -ar 44100 tone.wav "
       "&& lame --quiet -b 128 tone.wav soundtrack.mp3 && " VEX_DATPACK " pack party.dat 'xxx\\" +
-      kLoadingPicture.name + "=loading.tga' '" + kSoundtrackMember +
-      "=soundtrack.mp3' >/dev/null";
+      kLoadingPicture.name + "=loading.tga' '" + kSoundtrackMember + "=soundtrack.mp3' >/dev/null";
   return std::system(make.c_str()) == 0 ? dir : "";
 }
 

@@ -54,9 +54,11 @@ class Startup : public ::testing::Test {
         "cd " + workDir +
         " && ffmpeg -loglevel error -f lavfi -i \"sine=frequency=330:duration=12\" -ac 2 "
         "-ar 44100 tone.wav && lame --quiet -b 128 tone.wav soundtrack.mp3 && " VEX_BINARY_DIR
-        "/tools/datpack/datpack pack party.dat " + loading + " '" + kSoundtrackMember +
+        "/tools/datpack/datpack pack party.dat " +
+        loading + " '" + kSoundtrackMember +
         "=soundtrack.mp3' >/dev/null && mkdir silent && " VEX_BINARY_DIR
-        "/tools/datpack/datpack pack silent/party.dat " + loading + " >/dev/null";
+        "/tools/datpack/datpack pack silent/party.dat " +
+        loading + " >/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
   }
   static void TearDownTestSuite() { std::system(("rm -rf " + workDir).c_str()); }

@@ -80,8 +80,7 @@ static int Pack(int argc, char** argv) {
       options.store = true;
     } else if (opt == "--level" && i + 1 < argc) {
       const char* text = argv[++i];
-      if (text[0] < '1' || text[0] > '9' || text[1])
-        UsageError("level \"%s\" is not 1 to 9", text);
+      if (text[0] < '1' || text[0] > '9' || text[1]) UsageError("level \"%s\" is not 1 to 9", text);
       options.level = text[0] - '0';
     } else if (opt == "--seed" || opt == "--level") {
       UsageError("%s needs a value", opt.c_str());
