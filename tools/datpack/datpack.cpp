@@ -17,6 +17,7 @@
 #include "packaging/program.h"
 #include "packer/archive_writer.h"
 #include "timeline/arena.h"
+#include "timeline/fatal.h"
 #include "tools/common/tool_util.h"
 
 static const char kUsage[] =
@@ -105,9 +106,8 @@ static int Pack(int argc, char** argv) {
     if (!ReadWholeFile(path, member.data, error))
       ToolFail("cannot read %s: %s", path.c_str(), error.c_str());
     if (member.data.size() > kShowMemberLimit)
-      std::fprintf(stderr,
-                   "datpack: warning: %s is %zu bytes; the show loads members of at most %zu\n",
-                   member.name.c_str(), member.data.size(), kShowMemberLimit);
+      std::fprintf(stderr, "%s: warning: %s is %zu bytes; the show loads members of at most %zu\n",
+                   toolName, member.name.c_str(), member.data.size(), kShowMemberLimit);
     members.push_back(std::move(member));
   }
   std::string error;
@@ -171,7 +171,7 @@ static bool ExtractMember(const ArchiveMember& m, Bytes& out) {
   unsigned int n = ExtractFile(name, out.data(), m.unpSize);
   // A problem at the full size is a damaged member before it in a solid archive.
   if (n == m.unpSize && !*extractProblem) return true;
-  std::fprintf(stderr, "datpack: %s: %s\n", m.name,
+  std::fprintf(stderr, "%s: %s: %s\n", toolName, m.name,
                *extractProblem ? extractProblem : "cannot be extracted");
   return false;
 }
@@ -232,7 +232,7 @@ static int ExtractAll(int argc, char** argv) {
   for (const ArchiveMember& m : members) {
     std::string rel;
     if (!SafeRelativePath(m.name, rel)) {
-      std::fprintf(stderr, "datpack: %s: name leaves the output folder, skipped\n", m.name);
+      std::fprintf(stderr, "%s: %s: name leaves the output folder, skipped\n", toolName, m.name);
       failures++;
       continue;
     }
@@ -240,14 +240,14 @@ static int ExtractAll(int argc, char** argv) {
     if (IsDirectoryEntry(m)) {
       fs::create_directories(target, ec);
       if (ec)
-        std::fprintf(stderr, "datpack: cannot create %s: %s\n", target.c_str(),
+        std::fprintf(stderr, "%s: cannot create %s: %s\n", toolName, target.c_str(),
                      ec.message().c_str());
       failures += ec ? 1 : 0;
       continue;
     }
     Bytes data;
     if (m.unpSize > (1u << 30)) {
-      std::fprintf(stderr, "datpack: %s: member too large (%u bytes)\n", m.name, m.unpSize);
+      std::fprintf(stderr, "%s: %s: member too large (%u bytes)\n", toolName, m.name, m.unpSize);
       failures++;
       continue;
     }
@@ -258,7 +258,7 @@ static int ExtractAll(int argc, char** argv) {
     fs::create_directories(target.parent_path(), ec);
     std::string error;
     if (ec || !WriteFileAtomic(target.string(), data.data(), data.size(), error, kSyncExtracted)) {
-      std::fprintf(stderr, "datpack: cannot write %s: %s\n", target.c_str(),
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", toolName, target.c_str(),
                    ec ? ec.message().c_str() : error.c_str());
       failures++;
     }
@@ -278,8 +278,8 @@ static int Descramble(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  toolName = "datpack";
   AnswerStandardOptions(argc, argv, kUsage);
+  toolName = fatalErrorProgram;  // the name it was started under ("vex-datpack" installed)
   if (argc < 2) Usage();
   std::string command = argv[1];
   if (command == "pack") return Pack(argc - 2, argv + 2);
