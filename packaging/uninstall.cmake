@@ -19,11 +19,10 @@ endforeach()
 # deepest first; shared ones such as bin/ or share/man/man1 stay.
 list(REMOVE_DUPLICATES folders)
 list(SORT folders ORDER DESCENDING)
+# Only share/vex and share/doc/vex are matched, not any folder of a prefix that has
+# "vex" in its path (/home/vex/.local/bin); rmdir leaves a folder that is not empty.
 foreach(folder ${folders})
-  if(folder MATCHES "/vex(/|$)")
-    file(GLOB left "${folder}/*")
-    if(NOT left)
-      file(REMOVE_RECURSE "${folder}")
-    endif()
+  if(folder MATCHES "/share/(doc/)?vex(/|$)")
+    execute_process(COMMAND rmdir "${folder}" OUTPUT_QUIET ERROR_QUIET)
   endif()
 endforeach()
