@@ -59,9 +59,11 @@ class Startup : public ::testing::Test {
         "=soundtrack.mp3' >/dev/null && mkdir silent && " VEX_BINARY_DIR
         "/tools/datpack/datpack pack silent/party.dat " +
         loading + " >/dev/null";
+    // Removed at exit rather than in TearDownTestSuite: the death test's child runs
+    // this set-up too and ends by exit(1), which skips the tear-down.
+    std::atexit([] { std::system(("rm -rf " + workDir).c_str()); });
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
   }
-  static void TearDownTestSuite() { std::system(("rm -rf " + workDir).c_str()); }
   void TearDown() override {
     // The clock thread is detached: wait until its count stands still for 100 ms (at
     // most 2 s), so that it never runs on into the next test on a busy machine.
