@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,21 @@ class HeadlessTest : public ::testing::Test {
   static void SetUpTestSuite() {
     char dir[] = "/tmp/vex-headless-test-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
     ASSERT_EQ(chdir(dir), 0);
     ASSERT_EQ(WriteSceneArchive("party.dat", 180), "");
     ASSERT_TRUE(OffscreenOpen(64, 48));
     format = StartShowHeadless();
   }
+  static void TearDownTestSuite() {
+    OffscreenClose();
+    if (chdir("/") == 0) std::system(("rm -rf " + folder).c_str());
+  }
   static SoundFormat format;
+  static std::string folder;  // the test's own folder in /tmp, holding its party.dat
 };
 SoundFormat HeadlessTest::format;
+std::string HeadlessTest::folder;
 
 TEST_F(HeadlessTest, FrameForEachPosition) {
   const HeadlessClock clock(kFps, format);
