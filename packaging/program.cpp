@@ -71,6 +71,8 @@ void AnswerStandardOptions(int argc, char** argv, const char* usage) {
   }
 }
 
+const char* ProgramName() { return startedName.c_str(); }
+
 void UsageError(const char* format, ...) {
   if (format) {
     std::fprintf(stderr, "%s: ", startedName.c_str());

@@ -20,6 +20,10 @@
 // a "--". Returns when neither is given. Call first in main.
 void AnswerStandardOptions(int argc, char** argv, const char* usage);
 
+// The name the program was started under (argv[0]'s last part, "vex-datpack" when
+// installed), for its own error lines; valid after AnswerStandardOptions.
+const char* ProgramName();
+
 // A wrong option or a missing operand: "NAME: <reason>" when a reason is given (a
 // printf format, or null), then the usage, on standard error; exit status 2.
 [[noreturn]] void UsageError(const char* format, ...) __attribute__((format(printf, 1, 2)));

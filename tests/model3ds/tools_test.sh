@@ -89,6 +89,13 @@ expect_error "not a 3DS file" "$info" "$tmp/text.3ds"
 : > "$tmp/empty.3ds"
 expect_error "not a 3DS file" "$info" "$tmp/empty.3ds"
 expect_error "usage" "$info"
+# A bad value of --at is a usage error: a line naming it, the usage, status 2.
+for args in "--at x1:bad frame \"x1\"" "--at:--at needs a frame"; do
+  status=0
+  "$info" "$tmp/model.3ds" ${args%%:*} > /dev/null 2> "$tmp/err" || status=$?
+  [ $status -eq 2 ] && grep -qF -- "${args#*:}" "$tmp/err" && grep -q "^usage: " "$tmp/err" ||
+    fail "3dsinfo ${args%%:*}: status $status, $(cat "$tmp/err")"
+done
 [ "$("$info" "$tmp/missing.3ds" 2>&1 | wc -l)" -eq 1 ] || fail "3dsinfo: more than one line"
 printf 'mesh Box\n  vertex 1 2\n' > "$tmp/bad.txt"
 expect_error "line 2" "$writer" "$tmp/bad.txt" "$tmp/bad.3ds"

@@ -178,7 +178,7 @@ static void PrintList(const char* name, int count, F each) {
 static int LoadIntoStaging(const char* path) {
   FILE* f = std::fopen(path, "rb");
   if (!f) {
-    std::fprintf(stderr, "3dsinfo: cannot open %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot open %s: %s\n", ProgramName(), path, std::strerror(errno));
     std::exit(1);
   }
   const size_t size = std::fread(stagingBuffer, 1, kStagingBufferSize, f);
@@ -186,17 +186,17 @@ static int LoadIntoStaging(const char* path) {
   const bool failed = std::ferror(f);
   std::fclose(f);
   if (failed) {
-    std::fprintf(stderr, "3dsinfo: cannot read %s\n", path);
+    std::fprintf(stderr, "%s: cannot read %s\n", ProgramName(), path);
     std::exit(1);
   }
   if (tooLarge) {
-    std::fprintf(stderr, "3dsinfo: %s: larger than %d bytes\n", path, kStagingBufferSize);
+    std::fprintf(stderr, "%s: %s: larger than %d bytes\n", ProgramName(), path, kStagingBufferSize);
     std::exit(1);
   }
   // A 3DS file starts with the main chunk (or a project/material library chunk).
   const unsigned id = size >= 6 ? stagingBuffer[0] | stagingBuffer[1] << 8 : 0;
   if (id != 0x4D4D && id != 0xC23D && id != 0x3DAA) {
-    std::fprintf(stderr, "3dsinfo: %s: not a 3DS file\n", path);
+    std::fprintf(stderr, "%s: %s: not a 3DS file\n", ProgramName(), path);
     std::exit(1);
   }
   return static_cast<int>(size);
@@ -208,13 +208,11 @@ int main(int argc, char** argv) {
   float frame = 0;
   AnswerStandardOptions(argc, argv, kUsage);
   for (int i = 1; i < argc; i++) {
-    if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--at") == 0) {
+      if (i + 1 >= argc) UsageError("--at needs a frame");
       char* end = nullptr;
       frame = std::strtof(argv[++i], &end);
-      if (end == argv[i] || *end != 0) {
-        std::fprintf(stderr, "3dsinfo: bad frame \"%s\"\n", argv[i]);
-        return 2;
-      }
+      if (end == argv[i] || *end != 0) UsageError("bad frame \"%s\"", argv[i]);
       evaluate = true;
     } else if (!path && argv[i][0] != '-') {
       path = argv[i];

@@ -17,7 +17,6 @@
 #include "packaging/program.h"
 #include "packer/archive_writer.h"
 #include "timeline/arena.h"
-#include "timeline/fatal.h"
 #include "tools/common/tool_util.h"
 
 static const char kUsage[] =
@@ -279,7 +278,7 @@ static int Descramble(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   AnswerStandardOptions(argc, argv, kUsage);
-  toolName = fatalErrorProgram;  // the name it was started under ("vex-datpack" installed)
+  toolName = ProgramName();
   if (argc < 2) Usage();
   std::string command = argv[1];
   if (command == "pack") return Pack(argc - 2, argv + 2);

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   if (n != 2) UsageError(nullptr);
   std::ifstream in(paths[0], std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "modelwriter: cannot read %s: %s\n", paths[0], std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", ProgramName(), paths[0], std::strerror(errno));
     return 1;
   }
   std::stringstream text;
@@ -40,16 +40,17 @@ int main(int argc, char** argv) {
   modelwriter::ModelDesc model;
   std::string error;
   if (!modelwriter::ParseModelText(text.str(), &model, &error)) {
-    std::fprintf(stderr, "modelwriter: %s: %s\n", paths[0], error.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), paths[0], error.c_str());
     return 1;
   }
   const std::string problems = modelwriter::CheckModelDesc(model);
   if (!problems.empty()) {
-    std::fprintf(stderr, "modelwriter: %s:\n%s", paths[0], problems.c_str());
+    std::fprintf(stderr, "%s: %s:\n%s", ProgramName(), paths[0], problems.c_str());
     if (!force) return 1;
   }
   if (!modelwriter::Save3dsFile(model, paths[1])) {
-    std::fprintf(stderr, "modelwriter: cannot write %s: %s\n", paths[1], std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", ProgramName(), paths[1],
+                 std::strerror(errno));
     return 1;
   }
   return 0;
