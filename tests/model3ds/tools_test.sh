@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The model tools end to end: modelwriter turns a text description into a 3DS file,
-# 3dsinfo reads it (and a real fixture) back as JSON; bad input gives one line on
-# standard error and a non-zero status.
-# usage: tools_test.sh MODELWRITER 3DSINFO FIXTURES_DIR
+# 3dsinfo reads it back as JSON; bad input gives one line on standard error and a
+# non-zero status. With FIXTURES_DIR, only 3dsinfo on a real fixture instead.
+# usage: tools_test.sh MODELWRITER 3DSINFO [FIXTURES_DIR]
 set -euo pipefail
-writer=$1 info=$2 fixtures=$3
+writer=$1 info=$2 fixtures=${3:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+if [ -n "$fixtures" ]; then
 # A fixture made by a modelling program: counts and the camera's tracks.
 "$info" "$fixtures/3ds/assimp_TargetCameraAnim/TargetCameraAnim.3ds" --at 150 > "$tmp/fixture.json"
 python3 - "$tmp/fixture.json" <<'PY' || fail "fixture JSON"
@@ -22,6 +23,9 @@ assert (cam["positionKeys"], cam["targetKeys"]) == (4, 3), cam
 assert set(cam["evaluated"]) == {"position", "target", "roll"}
 assert d["materials"] == [] and d["lights"] == []
 PY
+echo "3dsinfo reads the fixture"
+exit 0
+fi
 
 # A written model, through the text format.
 cat > "$tmp/model.txt" <<'TXT'
