@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# datpack against an independent reader (unar/lsar), and against real archives made
-# by real archivers. Usage: datpack_oracle.sh DATPACK FIXTURES_DIR
-# Archives that datpack writes must pass lsar's CRC test and extract byte-exact with
-# unar; everything datpack extracts, from its own archives or the fixtures, must
-# equal the originals; bad input must give a one-line error and a non-zero status.
+# datpack against an independent reader (unar/lsar), or, given FIXTURES_DIR, against
+# the real archives made by real archivers there. Usage: datpack_oracle.sh DATPACK
+# [FIXTURES_DIR]. Archives that datpack writes must pass lsar's CRC test and extract
+# byte-exact with unar; everything datpack extracts, from its own archives or the
+# fixtures, must equal the originals; bad input must give a one-line error and a
+# non-zero status.
 set -u
 datpack=$(realpath "$1")
 [ -x "$datpack" ] || { echo "no datpack at $1" >&2; exit 1; }
-fixtures=$2/rar
+fixtures=${2:+$2/rar}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -19,6 +20,7 @@ expect_error() {
 }
 
 cd "$work"
+if [ -z "$fixtures" ]; then
 mkdir -p src/xxx/sub
 seq 1 40000 >src/xxx/numbers.txt
 head -c 120000 /dev/urandom >src/xxx/noise.bin
@@ -86,6 +88,7 @@ if "$datpack" extract-all evil.dat jail 2>/dev/null; then fail "extract-all acce
 [ -e escape.txt ] && fail "extract-all wrote outside its folder"
 [ -e jail/ok.txt ] || fail "extract-all skipped the safe member"
 
+else
 # --- real archives: every member of version 20 extracts byte-exact through datpack;
 # members packed with the older 1.5 method are refused (the decoder reads only 2.0)
 while IFS=$'\t' read -r archive name packed size version method flags crc offset; do
@@ -102,6 +105,7 @@ while IFS=$'\t' read -r archive name packed size version method flags crc offset
 done <"$fixtures/MANIFEST.tsv"
 [ -d fixture-r20_sharp_m5/exe ] || fail "directory entries not created"
 [ -d fixture-r3_stored_libarchive/testemptydir ] || fail "empty directory entry not created"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
