@@ -1,5 +1,6 @@
-// The lookup's state, shared with the member decoder (archive/unpack.cpp) and the
-// archive tool's listing. Everything here belongs to one extraction at a time.
+// The lookup's state, shared with the member decoder (archive/unpack.cpp), and with
+// the tests and the decoder benchmark that drive the decoder directly; the tools walk
+// members through archive.h. Everything here belongs to one extraction at a time.
 //
 // Hand-over to UnpackMember: before each call the lookup has set
 //   fileHeader     - the member's header (fileHeader.headFlags & kFileSolidMember: the
