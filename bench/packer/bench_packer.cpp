@@ -60,10 +60,10 @@ std::vector<PackInput> ShowCorpus(int copies) {
     std::string p = "xxx\\s" + std::to_string(k) + "_";
     uint32_t s = 100 * k;
     files.push_back({p + "back.tga", GenerateTga(640, 480, 24, s + 1)});
-    files.push_back({p + "bomba0.tga", GenerateTga(256, 256, 32, s + 2)});
+    files.push_back({p + "title0.tga", GenerateTga(256, 256, 32, s + 2)});
     files.push_back({p + "logo.tga", GenerateTga(512, 128, 24, s + 3)});
     files.push_back({p + "mask-logo.tga", GenerateTga(256, 64, 32, s + 4)});
-    files.push_back({p + "demo.3ds", Generate3dsLike(12, s + 5)});
+    files.push_back({p + "town.3ds", Generate3dsLike(12, s + 5)});
     files.push_back({p + "city.3ds", Generate3dsLike(30, s + 6)});
     files.push_back({p + "tune.mp3", MakeMp3(45, s + 7)});
   }
