@@ -108,6 +108,10 @@ int main(int argc, char** argv) {
   if (!here) {
     static char dir[] = "/tmp/vex-scene-bench-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
+    std::atexit([] {  // the scene archive and its folder go with this process
+      std::remove((std::string(dir) + "/party.dat").c_str());
+      rmdir(dir);
+    });
     const std::string error = WriteSceneArchive("party.dat");
     if (!error.empty()) {
       std::fprintf(stderr, "scene_bench: %s\n", error.c_str());

@@ -50,14 +50,15 @@ extern char** environ;
 
 namespace {
 
-const char kUsage[] =
+// The show's first and last positions are filled in from the timeline (%d, %d).
+const char kUsageFormat[] =
     "usage: capture --at P[,P...] --out DIR [--size WxH] [--stretch] [--fps F] [--draw-all]\n"
     "       capture --video FILE.mp4 [--from P] [--to P] [--size WxH] [--stretch] [--fps F]\n"
     "               [--crf N] [--preset NAME]\n"
     "Renders the show in party.dat (the current folder's, else the installed show's)\n"
     "headless at F frames per second (default 60), at WxH pixels (default 640x480).\n"
     "A position P is a soundtrack position in bytes of decoded audio (the show runs\n"
-    "from 1360000 to 30259396), or seconds from its start with an \"s\" suffix (95.5s).\n"
+    "from %d to %d), or seconds from its start with an \"s\" suffix (95.5s).\n"
     "  --at P,...     DIR/P.png is the first frame whose position reaches P\n"
     "  --draw-all     draw every frame up to the last still (slower, same pictures)\n"
     "  --video FILE   the show with its soundtrack, H.264 and AAC, by ffmpeg\n"
@@ -115,7 +116,7 @@ void OnStopSignal(int sig) {
 }
 
 void Say(const char* format, va_list args) {
-  std::fprintf(stderr, "capture: ");
+  std::fprintf(stderr, "%s: ", ProgramName());  // vex-capture when installed
   std::vfprintf(stderr, format, args);
   std::fputc('\n', stderr);
 }
@@ -596,7 +597,9 @@ void CheckWritable(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  AnswerStandardOptions(argc, argv, kUsage);
+  static char usage[sizeof kUsageFormat + 16];
+  std::snprintf(usage, sizeof usage, kUsageFormat, kMusicStartPos, kShowEndPos);
+  AnswerStandardOptions(argc, argv, usage);
   Options o = ParseOptions(argc, argv);
   // Without a party.dat here, the installed show's: the files asked for stay where
   // they were named from.
