@@ -972,18 +972,37 @@ void MakeModelTextures() {
     }
   SaveModelTexture("pilltex.tga", pill);
 
-  // spirt: the biplane's livery, drawn additively over the evening sky: dark
-  // enough (at most about 45 %) that plane and sky together stay below white.
+  // spirt: the biplane's livery, drawn additively over the evening sky. The
+  // plane is flat cards, each adding its light once: the left half, for the
+  // parts in front, at about a third of full brightness, the right half, for
+  // the lower wing and the undercarriage behind them, at half that, so plane
+  // and sky stay below white where cards cross.
   Image livery(256, 256);
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) {
-      bool band = (x / 32 + y / 32) % 2 == 0;
-      Colour c = band ? Hex(0x701E10) : Hex(0x6A5A18);
-      if (y % 64 < 6) c = Hex(0x707070);  // light seams
+      bool band = (x / 16 + y / 32) % 2 == 0;
+      Colour c = band ? Hex(0x402414) : Hex(0x3A3A18);
+      if (y % 64 < 6) c = Hex(0x403C34);  // light seams
       float n = Fbm(x / 24.0f, y / 24.0f, 3, 401);
-      livery.At(x, y) = Mix(c, Hex(0x200808), 0.3f * n);
+      c = Mix(c, Hex(0x100606), 0.3f * n);
+      if (x >= 128) c = Mix(c, Hex(0x000000), 0.5f);
+      livery.At(x, y) = c;
     }
   SaveModelTexture("spirtex.jpg", livery);
+
+  // spirt's clouds: soft wisps that stream past the aeroplane, added over
+  // the sky as faintly as the plane's darker half and fading to black (which
+  // adds nothing) at every edge, so no card's outline shows.
+  Image fog(256, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 256; ++x) {
+      float dx = (x - 127.5f) / 128.0f, dy = (y - 63.5f) / 64.0f;
+      float edge = std::max(0.0f, 1.0f - dx * dx - dy * dy);
+      float n = Fbm(x / 36.0f, y / 18.0f, 4, 409);
+      float wisp = std::clamp((n - 0.35f) * 2.2f, 0.0f, 1.0f) * edge * edge;
+      fog.At(x, y) = Mix(kBlack, Hex(0x383E48), wisp);
+    }
+  SaveModelTexture("spirfog.jpg", fog);
 
   // smile: two faces with their features painted in, a dark rim around each
   // so they hold their shape against the background at 70 % opacity too.
