@@ -7,7 +7,8 @@
 #
 # BUILD_DIR (default build/release) must hold the built capture tool and
 # party.dat; OUT_DIR (default docs) receives contact-sheet-1.png, -2.png, ...
-# One headless render of the show up to its last second: a few minutes.
+# One headless run of the show up to its last second, drawing only the frames
+# it keeps: about 15 s.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)

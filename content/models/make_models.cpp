@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "content/models/shapes.h"
-#include "scenes/show_data.h"
 #include "modelwriter/modelwriter.h"
+#include "scenes/show_data.h"
 
 using namespace shapes;
 using modelwriter::MaterialDesc;
@@ -208,22 +208,68 @@ ModelDesc MakeDrugs() {
 
 // ---- scene 3 (spirit) ----------------------------------------------------------
 // Played additively at modelTime/3 with modelTime carried on from scene 2:
-// about frame 190 when the scene starts and 570 when it ends. A biplane makes
-// three passes over the sky picture: it crosses climbing and banking, comes
-// back towards the camera in a dive, and climbs away through a roll. Its
-// texture is dark enough that sky plus plane stays below white.
+// about frame 190 when the scene starts and 570 when it ends. A biplane
+// carries the scene's motion in seven passes, most of them close to the
+// camera, each joined to the next out of view: it crosses climbing and
+// banking, comes at the camera in a dive and fills the view as it passes,
+// climbs away through a roll, sweeps back banked, crosses low and rolling,
+// dives past the camera again, and climbs away through a last roll. Faint
+// clouds stream past behind it, so the sprite aeroplane in front flies.
+//
+// The plane is built of flat cards, not closed solids: drawn additively
+// without depth, every face adds its light, so a closed box lights each
+// pixel twice and a wing over the fuselage four times, which burns to white
+// however dark the texture. Cards add once; the fuselage is its side
+// profile only, and the parts that lie behind or across others in most views
+// (lower wing, tail, propeller, struts, undercarriage) take the darker half
+// of the livery, so even where three cards cross, plane and sky stay below
+// white.
+
+// A flat quad through centre, spanning +-u and +-v, textured once.
+void AddCard(Geometry& g, Vec3 centre, Vec3 u, Vec3 v) {
+  AddSurface(g, 1, 1, [&](float s, float t) { return centre + u * (2 * s - 1) + v * (2 * t - 1); });
+}
+
+// Squeezes the texture coordinates of the vertices from `first` on into one
+// half of the livery: the bright left half or the dark right half.
+void UseLiveryHalf(Geometry& g, int first, bool dark) {
+  for (size_t i = static_cast<size_t>(first) * 2; i < g.uv.size(); i += 2)
+    g.uv[i] = (dark ? 0.5f : 0.0f) + 0.5f * g.uv[i];
+}
+
 Geometry Biplane() {
   Geometry g;
-  AddCapsule(g, 9, 56, 16);                                              // fuselage along +x
-  AddBox(g, {8, 0, 20}, {24, 150, 3});                                   // upper wing
-  AddBox(g, {6, 0, -7}, {22, 130, 3});                                   // lower wing
-  AddBox(g, {-40, 0, 2}, {12, 46, 2});                                   // tailplane
-  AddBox(g, {-41, 0, 12}, {12, 2, 20});                                  // fin
-  for (float y : {-45.0f, 45.0f}) AddBox(g, {8, y, 6}, {3, 3, 26});      // struts
-  AddBox(g, {12, 0, -18}, {3, 30, 3});                                   // undercarriage
-  for (float y : {-14.0f, 14.0f}) AddBox(g, {12, y, -22}, {10, 4, 10});  // wheels
-  AddBox(g, {40, 0, 0}, {2, 4, 44});                                     // propeller blades
+  // The bright parts: fuselage profile tapering to the tail, upper wing.
+  const float nose = 62, tail = -62;
+  AddSurface(g, 12, 1, [&](float u, float t) {
+    float x = tail + (nose - tail) * u;
+    float depth = 10 + 18 * std::sqrt(u);
+    return Vec3{x, 0, (t - 0.5f) * depth + 2 * u};
+  });
+  AddCard(g, {14, 0, 28}, {17, 0, 0}, {0, 105, 0});  // upper wing
+  UseLiveryHalf(g, 0, false);
+  // The dark parts.
+  const int dark = g.Count();
+  AddCard(g, {10, 0, -10}, {15, 0, 0}, {0, 92, 0});  // lower wing
+  AddCard(g, {-54, 0, 3}, {8, 0, 0}, {0, 34, 0});    // tailplane
+  AddCard(g, {-56, 0, 17}, {8, 0, 0}, {0, 0, 14});   // fin
+  AddCard(g, {64, 0, 2}, {0, 3, 0}, {0, 0, 34});     // propeller blades
+  AddCard(g, {64, 0, 2}, {0, 34, 0}, {0, 0, 3});
+  for (float y : {-62.0f, 62.0f}) AddCard(g, {12, y, 9}, {1.5f, 0, 0}, {0, 0, 19});  // struts
+  for (float y : {-18.0f, 18.0f}) {
+    AddCard(g, {16, y * 0.6f, -20}, {1.5f, 0, 0}, {0, y * 0.4f, 10});  // undercarriage
+    AddDisc(g, {16, y, -31}, 9, 9, 0, 12);                             // wheel
+  }
+  UseLiveryHalf(g, dark, true);
   return g;
+}
+
+// The model's camera looks along +y from y = -460, slightly down, with a
+// 35-degree vertical field of view: at depth d (from the eye) the view is
+// about 0.84 d wide and 0.63 d high. A place on screen, from -1 (left,
+// bottom) to +1 (right, top), at depth d:
+Vec3 InView(float sx, float sy, float d) {
+  return {sx * 0.419f * d, d - 460, 70 - 0.038f * d + sy * 0.315f * d};
 }
 
 ModelDesc MakeSpirit() {
@@ -231,23 +277,55 @@ ModelDesc MakeSpirit() {
   ModelDesc model;
   model.kfEnd = last;
   model.materials.push_back(Material("livery", "spirtex.jpg"));
+  model.materials.push_back(Material("fog", "spirfog.jpg"));
 
   // Waypoints of the flight: frame, place, attitude (heading, pitch, bank).
-  // Nose up is a negative pitch; the passes join out of view.
+  // Heading 0 flies right, 180 left, 90 away from the camera and 270
+  // towards it; nose up is a negative pitch. The passes join out of view.
   struct Waypoint {
     int frame;
     Vec3 at;
     Attitude attitude;
   };
   const Waypoint path[] = {
-      {0, {-420, 120, 0}, {0, 0, 0}},        {180, {-330, 100, 20}, {0, 0, 0}},
-      {220, {-150, 40, 40}, {5, -10, -20}},  {260, {10, 0, 90}, {15, -20, -35}},
-      {300, {170, 40, 130}, {35, -10, -45}}, {335, {330, 160, 130}, {45, 0, -20}},
-      {345, {360, 320, 40}, {180, 0, 0}},    {380, {160, 200, 40}, {185, 10, 25}},
-      {420, {-20, 60, -10}, {200, 15, 40}},  {455, {-200, -40, -40}, {215, 5, 20}},
-      {475, {-330, -60, -50}, {220, 0, 0}},  {485, {-340, 80, -150}, {0, -30, 0}},
-      {515, {-120, 60, -40}, {0, -30, 90}},  {545, {80, 50, 60}, {5, -30, 270}},
-      {575, {260, 40, 150}, {10, -25, 360}}, {620, {480, 40, 260}, {10, -25, 360}},
+      // Crossing close, climbing and banking.
+      {0, InView(-2.4f, -0.3f, 260), {0, -5, 0}},
+      {175, InView(-2.4f, -0.3f, 260), {0, -5, 0}},
+      {190, InView(-1.5f, -0.15f, 240), {0, -10, -15}},
+      {215, InView(0.0f, 0.2f, 220), {8, -20, -35}},
+      {240, InView(1.6f, 0.6f, 240), {20, -25, -50}},
+      // Back at the camera in a dive, past its left.
+      {248, InView(1.6f, 1.3f, 420), {200, 10, 20}},
+      {262, InView(0.8f, 0.7f, 380), {235, 15, 25}},
+      {282, InView(0.0f, 0.35f, 240), {248, 18, 30}},
+      {298, InView(-0.7f, 0.1f, 140), {255, 15, 35}},
+      {306, InView(-1.7f, -0.1f, 110), {260, 10, 35}},
+      // From below, climbing away through a roll.
+      {312, InView(-0.3f, -1.5f, 150), {70, -35, 0}},
+      {324, InView(-0.2f, -0.4f, 190), {80, -30, 90}},
+      {342, InView(0.0f, 0.25f, 260), {85, -28, 250}},
+      {356, InView(0.15f, 0.8f, 330), {90, -25, 360}},
+      {362, InView(0.2f, 1.5f, 360), {95, -25, 360}},
+      // A banked sweep back across, showing its top.
+      {368, InView(1.7f, 0.6f, 260), {185, -5, 300}},
+      {392, InView(0.2f, 0.4f, 200), {180, -8, 300}},
+      {414, InView(-1.6f, 0.2f, 220), {175, -10, 305}},
+      // Low and close the other way, rolling as it crosses.
+      {420, InView(-1.7f, -0.3f, 190), {0, -10, 0}},
+      {442, InView(0.0f, 0.1f, 160), {5, -15, 180}},
+      {462, InView(1.7f, 0.4f, 200), {10, -20, 360}},
+      // At the camera again from the upper left, past its right.
+      {470, InView(-1.2f, 1.3f, 420), {300, 15, -20}},
+      {485, InView(-0.6f, 0.7f, 340), {295, 18, -25}},
+      {502, InView(0.1f, 0.2f, 220), {290, 20, -30}},
+      {516, InView(0.8f, -0.3f, 130), {285, 15, -35}},
+      {524, InView(1.8f, -0.5f, 100), {280, 10, -35}},
+      // And away across the sky, climbing through a last roll.
+      {530, InView(1.8f, -0.2f, 260), {180, -5, 0}},
+      {550, InView(0.3f, 0.3f, 230), {175, -20, -180}},
+      {570, InView(-1.2f, 0.6f, 250), {170, -25, -360}},
+      {585, InView(-2.2f, 0.9f, 270), {170, -25, -360}},
+      {620, InView(-3.5f, 1.2f, 300), {170, -25, -360}},
   };
   const int count = static_cast<int>(sizeof path / sizeof path[0]);
   // Sampled every 5 frames between the waypoints (smooth in place, linear in
@@ -282,6 +360,36 @@ ModelDesc MakeSpirit() {
   PositionKeys(plane, places);
   UnitScale(plane);
   model.meshes.push_back(plane);
+
+  // Clouds streaming past to the right, the way the sprite aeroplane in
+  // front flies from: near ones fast, far ones slow, a few in view at once.
+  struct Cloud {
+    int from;     // frame it enters at the left
+    float depth;  // from the camera
+    float sy;     // height on screen
+    float width;  // of the card
+  };
+  const Cloud clouds[] = {
+      {150, 700, 0.55f, 520}, {175, 320, 0.15f, 300}, {215, 900, 0.8f, 640}, {240, 450, 0.35f, 380},
+      {285, 260, 0.6f, 260},  {300, 800, 0.1f, 560},  {340, 380, 0.7f, 340}, {380, 600, 0.3f, 460},
+      {405, 280, 0.0f, 280},  {450, 850, 0.6f, 600},  {470, 420, 0.5f, 360}, {520, 300, 0.25f, 300},
+  };
+  Geometry card;
+  AddCard(card, {}, {0.5f, 0, 0}, {0, 0, 0.18f});  // unit width, 2.8 : 1 like the wisps
+  for (const Cloud& c : clouds) {
+    const std::string name =
+        "cloud " + std::to_string(&c - clouds + 1);  // tracks find meshes by name
+    Geometry g = card;
+    for (size_t i = 0; i < g.v.size(); ++i) g.v[i] *= c.width;
+    const float offScreen = 1.1f + 0.5f * c.width / (0.419f * c.depth);
+    const int crossing = static_cast<int>(c.depth * 0.35f);  // frames: parallax
+    MeshDesc m = MakeMesh(name, g, "fog");
+    AngleKeys(m, {0, 0, 1}, {{0, 0}});
+    const Vec3 left = InView(-offScreen, c.sy, c.depth), right = InView(offScreen, c.sy, c.depth);
+    PositionKeys(m, {{0, left}, {c.from, left}, {c.from + crossing, right}, {last, right}});
+    UnitScale(m);
+    model.meshes.push_back(m);
+  }
 
   // The camera drifts a little, so the sky seems to move with the plane.
   std::vector<std::pair<int, Vec3>> eye, target;

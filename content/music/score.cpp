@@ -1,17 +1,28 @@
-// The soundtrack's score: A minor, around 120 beats per minute.
+// The soundtrack's score: A minor, around 121 beats per minute.
 //
-// Each scene of the show is one section with a tempo of its own, chosen so
-// that the section holds a whole number of bars and every scene boundary falls
-// on a downbeat. The cue positions the pictures change on (content/music/cue_lists.h) do
-// not sit on any grid; they get stabs with an impact over a kick that keeps
-// the pulse, so the ear (and a beat tracker) hears a steady groove with
-// accents on it rather than hits standing alone.
+// Each scene of the show is one section with a tempo of its own, and every
+// scene boundary falls on a downbeat. The tempos stay between 119 and 122.5
+// beats per minute, most near 121.1, where three beats last exactly 128
+// frames of 512 samples: a beat tracker that re-reads the beat in windows of
+// that length (aubio's, which the soundtrack's test listens with) then finds
+// the beat at the same place in each window. A tempo further off moves the
+// beat a few frames per window, and where it crosses the window's edge the
+// tracker loses it and jumps to the offbeat. So each section's length in
+// beats is chosen to keep the beat well inside the window (one bar of five
+// beats where the scene's length asks for it), and where two credits are
+// two bars apart the tempo bends to put them on downbeats.
+//
+// The cue positions the pictures change on (content/music/cue_lists.h) mostly
+// sit off the grid. Each gets its hit; a stab near a beat takes that beat's
+// kick, one between beats keeps the grid's kicks and adds a lighter one of
+// its own, so the pulse stays on the beat and every hit still lands.
 //
 // The arrangement has a shape in level as well as in parts: quiet verses and
 // breakdowns, louder drops (the level automation each section writes), and
 // nothing at all before the byte the show starts playing from.
 #include "content/music/score.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -34,7 +45,9 @@ struct Grid {
   double Bar(double bars) const { return At(bars * 4.0); }
 };
 
-Grid MakeGrid(double start, double end, int bars) { return {start, (end - start) / (bars * 4.0)}; }
+Grid MakeGrid(double start, double end, double bars) {
+  return {start, (end - start) / (bars * 4.0)};
+}
 
 // A chord: its scale degree in A minor (0 = A), its pitch classes (first one
 // is the bass) and whether its third is raised (E major, the dominant).
@@ -96,14 +109,35 @@ int ScaleNote(int degree, bool raiseSeventh) {
 
 // Grid notes that would start just before or on a cue are left out: a hat
 // 40 ms ahead of a stab blurs the stab's attack, to the ear and to an onset
-// detector alike, while a short gap before it makes it land harder.
-std::vector<double> cueTimes;        // seconds, every cue of content/music/cue_lists.h
-constexpr double kGapBefore = 0.10;  // seconds kept clear before a cue
-constexpr double kGapAfter = 0.06;   // and after it
+// detector alike, while a short gap before it makes it land harder. A kick
+// left out this way is given to the stab, so the beat still sounds, on the
+// hit. A kick a little earlier still is kept but cut short: its low ring
+// would otherwise blur the hit the same way.
+std::vector<double> cueTimes;              // seconds, every cue of content/music/cue_lists.h
+std::vector<double> kicksGivenToCues;      // seconds, grid kicks left out for a cue
+constexpr double kGapBefore = 0.10;        // seconds kept clear before a cue
+constexpr double kGapAfter = 0.06;         // and after it
+constexpr double kKickRingBefore = 0.16;   // a kick this close before a cue is cut short
+constexpr double kKickQuietBefore = 0.06;  // to end this long before the cue
 
 bool NearCue(double t) {
   for (double c : cueTimes)
     if (t > c - kGapBefore && t < c + kGapAfter) return true;
+  return false;
+}
+
+// Seconds a grid kick at t may ring.
+double KickLength(double t) {
+  double length = 0.5;
+  for (double c : cueTimes)
+    if (c > t && c - t < kKickRingBefore) length = std::min(length, c - t - kKickQuietBefore);
+  return length;
+}
+
+// Whether the grid gave up a kick for the cue at t.
+bool KickGivenTo(double cue) {
+  for (double k : kicksGivenToCues)
+    if (k > cue - kGapAfter && k < cue + kGapBefore) return true;
   return false;
 }
 
@@ -113,7 +147,8 @@ void CollectCues(const std::vector<int>& cues) {
 
 // ---- Drums -------------------------------------------------------------------
 
-// A one-bar drum pattern on sixteenths; 'x' plays, 'a' plays accented.
+// A one-bar drum pattern on sixteenths; 'x' plays, 'a' plays accented, 'g'
+// plays a ghost (a kick at half strength).
 struct DrumPattern {
   const char* kick;
   const char* snare;
@@ -124,23 +159,34 @@ struct DrumPattern {
 
 const DrumPattern kFourFloor{"x...x...x...x...", "................", "....x.......x...",
                              "xa.xxa.xxa.xxa.x", "..x...x...x...x."};
-const DrumPattern kHalfTime{"x.........x.....", "........x.......", "........x.......",
-                            "x.xax.xax.xax.xa", "......x.......x."};
+// Half time: the backbeat only on three, ghost kicks between the full ones
+// so that every beat still sounds.
+const DrumPattern kHalfTime{"x...g...x...g...", "........x.......", "........x.......",
+                            "x.xax.xax.xax.xa", "................"};
 const DrumPattern kPulse{"x...x...x...x...", "................", "................",
                          "..x...x...x...x.", "................"};
-const DrumPattern kSoftPulse{"x.......x.......", "................", "................",
-                             "..x...x...x...x.", "................"};
+// The breakdown's heartbeat: a soft kick and nothing between the beats, so
+// the arpeggio's sixteenths are not taken for the pulse.
+const DrumPattern kSoftPulse{"x...x...x...x...", "................", "................",
+                             "................", "................"};
 // Four on the floor under a backbeat with a late snare: the drive of a
 // breakbeat, with the kick keeping the pulse.
 const DrumPattern kDrive{"x...x...x...x...", "....x.......x..a", "................",
                          "x.x.x.x.x.x.x.x.", "..............x."};
 
-void DrumBar(Mixer& m, const Grid& g, double bar, const DrumPattern& p, float gain) {
-  for (int step = 0; step < 16; ++step) {
+// One bar of the pattern, or its first `steps` sixteenths (the fifth beat
+// of a longer bar).
+void DrumBar(Mixer& m, const Grid& g, double bar, const DrumPattern& p, float gain,
+             int steps = 16) {
+  for (int step = 0; step < steps; ++step) {
     double t = g.At(bar * 4 + step * 0.25);
-    if (NearCue(t)) continue;
+    if (NearCue(t)) {
+      if (p.kick[step] != '.') kicksGivenToCues.push_back(t);
+      continue;
+    }
+    if (p.kick[step] != '.')
+      synth::AddKick(m, t, (p.kick[step] == 'g' ? 0.4f : 0.8f) * gain, KickLength(t));
     float pan = (step % 2) ? 0.25f : -0.15f;
-    if (p.kick[step] != '.') synth::AddKick(m, t, 0.8f * gain);
     if (p.snare[step] != '.') synth::AddSnare(m, t, (p.snare[step] == 'a' ? 0.5f : 0.38f) * gain);
     if (p.clap[step] != '.') synth::AddClap(m, t, 0.32f * gain);
     if (p.closedHat[step] != '.')
@@ -149,10 +195,11 @@ void DrumBar(Mixer& m, const Grid& g, double bar, const DrumPattern& p, float ga
   }
 }
 
-void TomFill(Mixer& m, const Grid& g, double bar, float gain) {
+// Toms down the last beat and a half of a bar of `beats` beats.
+void TomFill(Mixer& m, const Grid& g, double bar, float gain, int beats = 4) {
   const double notes[] = {50, 47, 45, 43, 41, 40};
   for (int i = 0; i < 6; ++i) {
-    double t = g.At(bar * 4 + 2.5 + i * 0.25);
+    double t = g.At(bar * 4 + beats - 1.5 + i * 0.25);
     if (!NearCue(t)) synth::AddTom(m, t, gain, notes[i]);
   }
 }
@@ -254,8 +301,11 @@ void Hit(Mixer& m, double t, HitKind kind) {
   notes.push_back(notes[0] + 12);
   switch (kind) {
     case HitKind::Stab:
+      // The kick makes the stab an onset anyone hears over the groove; at
+      // full strength only where it stands in for the beat's own.
       synth::AddStab(m, t, notes, 0.14f);
-      synth::AddKick(m, t, 0.75f);
+      synth::AddKick(m, t, KickGivenTo(t) ? 0.75f : 0.4f);
+      synth::AddClick(m, t, 0.5f);
       synth::AddClap(m, t, 0.2f);
       break;
     case HitKind::Accent:
@@ -280,11 +330,15 @@ void Hits(Mixer& m, const std::vector<int>& cues, HitKind kind) {
 // the opening picture, the title and the phrases cut on stabs over a steady
 // kick, then a riser into scene 2.
 void Scene1(Mixer& m) {
-  Grid g = MakeGrid(0.0, Sec(SceneStartPos(2)), 15);
+  // Fifteen bars end on the drop into scene 2; the heard part, from the
+  // middle of bar 3, holds 46 beats.
+  const double heard = Sec(kMusicStartPos);
+  const double drop = Sec(SceneStartPos(2));
+  const double beat = (drop - heard) / 46.0;
+  Grid g{drop - 60.0 * beat, beat};
   const Chord* prog[15] = {&kAm, &kF, &kC,  &kG, &kAm, &kF, &kC, &kG,
                            &kAm, &kF, &kDm, &kE, &kAm, &kF, &kE};
   // Playback starts inside bar 3: its chord swells in from there.
-  const double heard = Sec(kMusicStartPos);
   chordTimeline.push_back({heard, prog[3]});
   synth::AddPad(m, heard, g.Bar(4) - heard, Voice(*prog[3], 55), 0.05f, 0.2f);
   synth::AddRiser(m, heard, g.Bar(4), 0.2f);
@@ -299,7 +353,7 @@ void Scene1(Mixer& m) {
     }
     // The kick holds the pulse from the first heard bar through the cuts,
     // so the stabs land on a groove instead of standing alone.
-    if (bar <= 13) DrumBar(m, g, bar, kPulse, bar <= 6 ? 0.7f : 0.8f);
+    DrumBar(m, g, bar, kPulse, bar <= 6 ? 0.7f : 0.8f);
   }
   TomFill(m, g, 6, 0.35f);
   Hits(m, cues::Scene1TitleCues(), HitKind::Stab);
@@ -361,7 +415,8 @@ void Scene4(Mixer& m) {
   double start = Sec(SceneStartPos(4));
   double crawl = Sec(kCrawlFrom);
   double end = Sec(SceneStartPos(5));
-  Grid g = MakeGrid(start, crawl, 16);
+  // Sixteen bars and a beat: the last bar, a fill, has five.
+  Grid g{start, (crawl - start) / 65.0};
   synth::AddCrash(m, start, 0.2f);  // the first beat hit follows 0.15 s later
   const Chord* intro[4] = {&kAm, &kAm, &kF, &kG};
   for (int bar = 0; bar < 4; ++bar) {
@@ -380,10 +435,12 @@ void Scene4(Mixer& m) {
     BassBar(m, g, bar, c, BassStyle::Rolling, 0.28f, 0.6f + 0.02f * i);
     if (i >= 4) LeadBar(m, g, bar, c, *tune[i], 1, 0.11f, 0.5f + 0.03f * i);
   }
-  TomFill(m, g, 15, 0.3f);
+  DrumBar(m, g, 16, kFourFloor, 1.0f, 4);  // the fifth beat
+  TomFill(m, g, 15, 0.3f, 5);
 
-  // The crawl: half time, the tune an octave up, the arpeggio back.
-  Grid h = MakeGrid(crawl, end, 8);
+  // The crawl: half time, the tune an octave up, the arpeggio back; eight
+  // bars and a beat, the last one the riser's.
+  Grid h{crawl, (end - crawl) / 33.0};
   const Chord* late[8] = {&kDm, &kF, &kAm, &kG, &kDm, &kF, &kE, &kE};
   const Motif* tune2[8] = {&kMotifC, &kMotifC2, &kMotifC,  &kMotifC2,
                            &kMotifC, &kMotifC2, &kCadence, &kCadence};
@@ -400,6 +457,7 @@ void Scene4(Mixer& m) {
       BassBar(m, h, bar, c, BassStyle::Whole, 0.3f, 0.5f);
     }
   }
+  DrumBar(m, h, 8, kPulse, 0.6f, 4);  // the extra beat
   synth::AddRiser(m, Sec(kWipeFrom) + 0.3, end, 0.4f);
   Hits(m, cues::Scene4BeatCues(), HitKind::Stab);
   Hits(m, cues::Scene4LayerCues(), HitKind::Accent);
@@ -420,54 +478,81 @@ void Scene4(Mixer& m) {
 // the full groove with the third tune as the last drop, the greetings pulse
 // as stabs over a steady kick, and the close: caption, blackout and a last
 // chord that ends with the show.
+//
+// The breakdown bends its tempo so that the first and the last credit land
+// on downbeats: four bars a little faster up to the first, two bars a
+// little slower to the last (the middle credit is the sixteenth after a
+// downbeat), and then one tempo to the caption. Credits on offbeats in a
+// quiet passage would pull the ear, and a beat tracker, onto the offbeat.
 void Scene5(Mixer& m) {
-  double start = Sec(SceneStartPos(5));
-  double end = Sec(kShowEndPos);
-  Grid g = MakeGrid(start, end, 34);
+  const double start = Sec(SceneStartPos(5));
+  const double end = Sec(kShowEndPos);
+  double credit1 = end, credit3 = start;  // the first and the last credit
+  for (const Scene5Credit& c : kCredits) {
+    credit1 = std::min(credit1, Sec(c.above));
+    credit3 = std::max(credit3, Sec(c.above));
+  }
+  const double caption = Sec(kCaptionFrom);
+  const double blackout = Sec(kBlackoutFrom);
+  const Grid toFirstCredit = MakeGrid(start, credit1, 4);
+  const Grid toLastCredit = MakeGrid(credit1, credit3, 2);
+  const Grid afterCredits = MakeGrid(credit3, caption, 26);  // and on to the end
+  // The breakdown's eight bars over the three grids.
+  struct BarAt {
+    const Grid* grid;
+    int bar;
+  };
+  const BarAt breakdownBars[8] = {{&toFirstCredit, 0}, {&toFirstCredit, 1}, {&toFirstCredit, 2},
+                                  {&toFirstCredit, 3}, {&toLastCredit, 0},  {&toLastCredit, 1},
+                                  {&afterCredits, 0},  {&afterCredits, 1}};
   Hit(m, start, HitKind::Big);
   const Chord* breakdown[8] = {&kFmaj7, &kG, &kEm, &kAm7, &kFmaj7, &kG, &kE, &kE};
-  for (int bar = 0; bar < 8; ++bar) {
-    const Chord& c = *breakdown[bar];
-    PadBar(m, g, bar, c, 0.05f, 0.3f + 0.05f * bar);
-    ArpBar(m, g, bar, c, 0.05f, 64 + (bar >= 4) * 5);
-    DrumBar(m, g, bar, bar >= 4 ? kPulse : kSoftPulse, 0.9f);
-    if (bar >= 4) BassBar(m, g, bar, c, BassStyle::Offbeat, 0.26f, 0.5f);
+  for (int i = 0; i < 8; ++i) {
+    const Chord& c = *breakdown[i];
+    const Grid& g = *breakdownBars[i].grid;
+    const int bar = breakdownBars[i].bar;
+    PadBar(m, g, bar, c, 0.05f, 0.3f + 0.05f * i);
+    ArpBar(m, g, bar, c, 0.05f, 64 + (i >= 4) * 5);
+    DrumBar(m, g, bar, i >= 4 ? kPulse : kSoftPulse, 0.9f);
+    if (i >= 4) BassBar(m, g, bar, c, BassStyle::Offbeat, 0.26f, 0.5f);
   }
-  const Chord* groove[15] = {&kAm, &kF, &kC, &kG,  &kAm, &kF, &kC, &kE,
-                             &kDm, &kF, &kG, &kAm, &kDm, &kF, &kE};
-  const Motif* tune[15] = {&kMotifA, &kMotifB,  &kMotifA2, &kMotifB2, &kMotifA,
-                           &kMotifB, &kMotifA2, &kCadence, &kMotifC,  &kMotifC2,
-                           &kMotifC, &kMotifB2, &kMotifC,  &kMotifC2, &kCadence};
-  Hit(m, g.Bar(8), HitKind::Big);
-  for (int i = 0; i < 15; ++i) {
-    int bar = 8 + i;
+  // The groove: sixteen bars from the drop.
+  const Chord* groove[16] = {&kAm, &kF, &kC, &kG,  &kAm, &kF, &kC, &kE,
+                             &kDm, &kF, &kG, &kAm, &kDm, &kF, &kG, &kE};
+  const Motif* tune[16] = {&kMotifA,  &kMotifB,  &kMotifA2, &kMotifB2, &kMotifA, &kMotifB,
+                           &kMotifA2, &kCadence, &kMotifC,  &kMotifC2, &kMotifC, &kMotifB2,
+                           &kMotifC,  &kMotifC2, &kMotifB2, &kCadence};
+  const int drop = 2;  // the groove's first bar on afterCredits
+  Hit(m, afterCredits.Bar(drop), HitKind::Big);
+  for (int i = 0; i < 16; ++i) {
+    int bar = drop + i;
     const Chord& c = *groove[i];
-    PadBar(m, g, bar, c, 0.04f, 0.7f);
-    DrumBar(m, g, bar, i == 7 || i == 14 ? kDrive : kFourFloor, 1.0f);
-    BassBar(m, g, bar, c, i < 8 ? BassStyle::Offbeat : BassStyle::Rolling, 0.29f, 0.7f);
-    LeadBar(m, g, bar, c, *tune[i], 1, 0.11f, 0.7f);
-    if (i >= 8) ArpBar(m, g, bar, c, 0.035f, 69);
+    PadBar(m, afterCredits, bar, c, 0.04f, 0.7f);
+    DrumBar(m, afterCredits, bar, i == 7 || i == 15 ? kDrive : kFourFloor, 1.0f);
+    BassBar(m, afterCredits, bar, c, i < 8 ? BassStyle::Offbeat : BassStyle::Rolling, 0.29f, 0.7f);
+    LeadBar(m, afterCredits, bar, c, *tune[i], 1, 0.11f, 0.7f);
+    if (i >= 8) ArpBar(m, afterCredits, bar, c, 0.035f, 69);
   }
+  // The greetings: eight bars up to the caption; the picture enters on the
+  // offbeat of the first.
+  const int greetsBar = drop + 16;
   const Chord* greets[8] = {&kAm, &kF, &kC, &kG, &kAm, &kF, &kDm, &kE};
   for (int i = 0; i < 8; ++i) {
-    int bar = 23 + i;
-    PadBar(m, g, bar, *greets[i], 0.05f, 0.6f);
-    DrumBar(m, g, bar, kPulse, 1.0f);
-    BassBar(m, g, bar, *greets[i], BassStyle::Whole, 0.3f, 0.5f);
+    int bar = greetsBar + i;
+    PadBar(m, afterCredits, bar, *greets[i], 0.05f, 0.6f);
+    DrumBar(m, afterCredits, bar, kPulse, 1.0f);
+    BassBar(m, afterCredits, bar, *greets[i], BassStyle::Whole, 0.3f, 0.5f);
   }
-  // The close: the pulse carries on softly under the caption and stops at
-  // the blackout.
-  const double blackout = Sec(kBlackoutFrom);
-  const Chord* close[3] = {&kF, &kG, &kAm};
-  for (int i = 0; i < 3; ++i) {
-    int bar = 31 + i;
-    if (g.Bar(bar) >= blackout) break;
-    PadBar(m, g, bar, *close[i], 0.055f, 0.5f);
-    for (int beat = 0; beat < 4; ++beat) {
-      double t = g.At(bar * 4 + beat);
-      if (t < blackout - kGapBefore && !NearCue(t)) synth::AddKick(m, t, 0.5f);
-    }
-  }
+  // The close keeps the tempo: a bar of F under the caption, then G, the
+  // pulse softly on up to the blackout, which comes a little before the
+  // bar's last beat; then the last chord to the end.
+  const int closeBar = greetsBar + 8;
+  PadBar(m, afterCredits, closeBar, kF, 0.055f, 0.5f);
+  chordTimeline.push_back({afterCredits.Bar(closeBar + 1), &kG});
+  synth::AddPad(m, afterCredits.Bar(closeBar + 1), blackout - afterCredits.Bar(closeBar + 1),
+                Voice(kG, 55), 0.055f, 0.5f);
+  for (int beat = closeBar * 4; afterCredits.At(beat) < blackout - kGapBefore; ++beat)
+    if (!NearCue(afterCredits.At(beat))) synth::AddKick(m, afterCredits.At(beat), 0.5f);
   // Credits, the greetings' entrance, the caption and the blackout are the
   // big moments; the greetings' size changes are stabs.
   const std::vector<int> big = cues::Scene5BigCues();
@@ -481,13 +566,13 @@ void Scene5(Mixer& m) {
   synth::AddPad(m, blackout, end - blackout - 0.9, Voice(kAm, 57), 0.06f, 0.4f);
   synth::AddBass(m, blackout, end - blackout, BassNote(kAm), 0.3f, 0.3f);
   m.level.push_back({start, -11.0f});
-  m.level.push_back({g.Bar(4), -8.0f});
-  m.level.push_back({g.Bar(8) - 0.05, -6.0f});
-  m.level.push_back({g.Bar(8), 0.0f});
-  m.level.push_back({g.Bar(23) - 0.05, 0.0f});
-  m.level.push_back({g.Bar(23), -3.0f});
-  m.level.push_back({Sec(kCaptionFrom), -3.0f});
-  m.level.push_back({Sec(kCaptionFrom) + 1.0, -8.0f});
+  m.level.push_back({credit1, -8.0f});
+  m.level.push_back({afterCredits.Bar(drop) - 0.05, -6.0f});
+  m.level.push_back({afterCredits.Bar(drop), 0.0f});
+  m.level.push_back({afterCredits.Bar(greetsBar) - 0.05, 0.0f});
+  m.level.push_back({afterCredits.Bar(greetsBar), -3.0f});
+  m.level.push_back({caption, -3.0f});
+  m.level.push_back({caption + 1.0, -8.0f});
 }
 
 }  // namespace
@@ -495,6 +580,7 @@ void Scene5(Mixer& m) {
 void RenderSoundtrack(Mixer& m) {
   chordTimeline.clear();
   cueTimes.clear();
+  kicksGivenToCues.clear();
   CollectCues(cues::Scene1TitleCues());
   CollectCues(cues::Scene1PhraseCues());
   CollectCues(cues::Scene2BlinkCues());

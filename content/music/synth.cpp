@@ -155,9 +155,10 @@ void Bus::Resize(int frames) {
 
 double MidiToHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
-void AddKick(Mixer& m, double t, float gain) {
+void AddKick(Mixer& m, double t, float gain, double length) {
   int start = Frame(t);
-  int n = Frame(0.5);
+  int n = Frame(std::min(length, 0.5));
+  const int fade = Frame(0.008);  // a cut kick ends without a click
   Sine body;
   for (int i = 0; i < n; ++i) {
     double s = static_cast<double>(i) / kRate;
@@ -165,6 +166,7 @@ void AddKick(Mixer& m, double t, float gain) {
     float amp = static_cast<float>(std::exp(-s * 6.5)) * std::min(1.0f, i / 40.0f);
     float click = kickNoise.Next() * static_cast<float>(std::exp(-s * 350.0)) * 0.35f;
     float v = std::tanh(1.6f * body.Next(hz) * amp) + click;
+    if (n - i < fade) v *= static_cast<float>(n - i) / fade;
     Emit(m, start + i, v * gain, 0.0f, 0.0f, 0.0f);
   }
 }
@@ -209,6 +211,18 @@ void AddHat(Mixer& m, double t, float gain, bool open, float pan) {
     double s = static_cast<double>(i) / kRate;
     float v = hp.High(hatNoise.Next()) * static_cast<float>(std::exp(-s * decay));
     Emit(m, start + i, v * gain, pan, 0.08f, 0.0f);
+  }
+}
+
+void AddClick(Mixer& m, double t, float gain) {
+  int start = Frame(t);
+  int n = Frame(0.012);
+  Svf hp;
+  hp.Set(2500.0, 0.7);
+  for (int i = 0; i < n; ++i) {
+    double s = static_cast<double>(i) / kRate;
+    float v = hp.High(hatNoise.Next()) * static_cast<float>(std::exp(-s * 600.0));
+    Emit(m, start + i, v * gain, 0.0f, 0.05f, 0.0f);
   }
 }
 

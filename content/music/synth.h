@@ -62,11 +62,12 @@ struct Noise {
 double MidiToHz(double note);
 
 // Drums. t is in seconds, gain is linear.
-void AddKick(Mixer& m, double t, float gain);
+void AddKick(Mixer& m, double t, float gain, double length = 0.5);  // length: cut short
 void AddSnare(Mixer& m, double t, float gain);
 void AddClap(Mixer& m, double t, float gain);
 void AddHat(Mixer& m, double t, float gain, bool open, float pan);
 void AddCrash(Mixer& m, double t, float gain);
+void AddClick(Mixer& m, double t, float gain);  // a few milliseconds of bright noise
 void AddTom(Mixer& m, double t, float gain, double note);
 
 // Tonal voices. note is a MIDI note number, dur in seconds.

@@ -684,12 +684,16 @@ void MakeBottomBand() {
 }
 
 void MakeSpinner() {
-  // A seven-petalled flower that turns by a fifth of its symmetry per frame,
-  // so frames 0..4 loop seamlessly.
+  // A seven-petalled flower that turns by two fifths of its symmetry per
+  // frame (a frame lasts about a quarter second), so frames 0..4 loop
+  // seamlessly and the turn shows, and that runs through five colours, one
+  // a frame, so the corner keeps blinking while the rest holds still.
+  const uint32_t tips[5] = {0xD8FF70, 0xFFE060, 0xFF9A50, 0xFF70C0, 0x90A0FF};
+  const uint32_t bases[5] = {0x20A030, 0xC08010, 0xC03010, 0xA01070, 0x3030C0};
   for (int f = 0; f < 5; ++f) {
     Mask petals(64, 64);
     for (int p = 0; p < 7; ++p) {
-      float a = (p + f / 5.0f) * 2 * 3.14159265f / 7;
+      float a = (p + 2 * f / 5.0f) * 2 * 3.14159265f / 7;
       std::vector<float> poly;
       for (int i = 0; i <= 24; ++i) {
         float t = i / 24.0f * 2 * 3.14159265f;
@@ -706,7 +710,7 @@ void MakeSpinner() {
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x) {
         float r = std::hypot(x - 32.0f, y - 32.0f) / 30.0f;
-        img.At(x, y) = Mix(img.At(x, y), Mix(Hex(0xD8FF70), Hex(0x20A030), r), petals.At(x, y));
+        img.At(x, y) = Mix(img.At(x, y), Mix(Hex(tips[f]), Hex(bases[f]), r), petals.At(x, y));
       }
     Paint(img, centre, Hex(0xFFE040));
     Mask glow = Blur(petals, 3);
@@ -731,23 +735,23 @@ void MakeStrips() {
   }
   {
     // Strips 2 (y 220) and 8 (y 250, 1.25 times): speed streaks in rows
-    // 23-28, under the big phrase and under the small one.
+    // 22-29, under the big phrase and under the small one.
     Mask m(256, 32);
-    const float lengths[] = {52, 20, 34, 12, 44, 16, 26};
+    const float lengths[] = {46, 14, 30, 10, 38, 14, 22, 12};
     float x = 4;
     for (float len : lengths) {
-      FillCapsule(m, x, 26.0f, x + len, 26.0f, 3.2f);
-      x += len + 10;
+      FillCapsule(m, x, 26.0f, x + len, 26.0f, 3.6f);
+      x += len + 9;
     }
     SaveMask(31, m);
   }
   {
-    // Strip 3 (y 235): a row of diamonds in rows 4-16, between the big
+    // Strip 3 (y 235): a row of diamonds in rows 3-17, between the big
     // phrase's letters and the small phrase.
     Mask m(256, 32);
     // Spaced unevenly: a regular row would look the same a moment later.
-    for (float cx = 9; cx < 248; cx += 16 + 22 * Hash(static_cast<int>(cx), 0, 172)) {
-      FillPolygon(m, {cx, 4, cx + 7, 10, cx, 16, cx - 7, 10});
+    for (float cx = 9; cx < 248; cx += 15 + 14 * Hash(static_cast<int>(cx), 0, 172)) {
+      FillPolygon(m, {cx, 3, cx + 7.5f, 10, cx, 17, cx - 7.5f, 10});
     }
     SaveMask(32, m);
   }
@@ -756,7 +760,7 @@ void MakeStrips() {
     // row 31, below every phrase.
     Mask m(256, 32);
     int i = 0;
-    for (float x = 2; x < 248; x += 9 + 10 * Hash(i, 1, 171), ++i) {
+    for (float x = 2; x < 248; x += 9 + 6 * Hash(i, 1, 171), ++i) {
       const float h = 5 + 7 * Hash(i, 0, 171);
       FillRoundRect(m, x, 31 - h, x + 7, 31, 1);
     }
@@ -767,7 +771,7 @@ void MakeStrips() {
     // 0-8, under the big phrase's letters.
     Mask m(256, 32);
     int i = 0;
-    for (float x = 6; x < 236; x += 20 + 24 * Hash(i, 0, 173), ++i) {
+    for (float x = 6; x < 236; x += 19 + 14 * Hash(i, 0, 173), ++i) {
       FillPolygon(m, {x, 0, x + 9, 0, x + 16, 4, x + 9, 8, x, 8, x + 7, 4});
     }
     SaveMask(34, m);
@@ -824,7 +828,14 @@ void MakeTears() {
   // Drops of different sizes falling at scattered places (no columns); each
   // frame moves every drop a third of its own fall, so the three frames loop
   // and consecutive frames differ clearly.
-  const int drops = 24;
+  //
+  // The scene draws the drops from y 254 over the bottom band, whose pill
+  // ("MADE WITH LOVE", rows 10-56 of the band drawn from y 344) covers rows
+  // 98-148 of this picture with its rim. Those rows stay transparent, so the
+  // drops fall behind the band and come out below it, and its words stay
+  // readable; light drops, and many, keep the scene's motion all the same.
+  const float behindBandFrom = 98, behindBandTo = 149;
+  const int drops = 40;
   for (int f = 0; f < 3; ++f) {
     Mask shapes(256, 256), shine(256, 256);
     for (int d = 0; d < drops; ++d) {
@@ -842,13 +853,15 @@ void MakeTears() {
     }
     Image img(256, 256);
     for (int y = 0; y < 256; ++y)
-      for (int x = 0; x < 256; ++x) img.At(x, y) = Mix(Hex(0xC8F4FF), Hex(0x3090FF), y / 255.0f);
+      for (int x = 0; x < 256; ++x) img.At(x, y) = Mix(Hex(0xE4FAFF), Hex(0x58B0FF), y / 255.0f);
     Mask rim = Grow(shapes, 1.5f);
     Subtract(rim, shapes);
     Paint(img, shine, kWhite);
     Mask alpha = shapes;
     for (float& a : alpha.v) a *= 0.9f;
     MaxInto(alpha, rim, 0.5f);
+    for (int y = static_cast<int>(behindBandFrom); y < behindBandTo; ++y)
+      for (int x = 0; x < 256; ++x) alpha.At(x, y) = 0;
     Image edged = img;
     Paint(edged, rim, Hex(0x082050));
     SavePicture(36 + f, edged, alpha);  // slots 36-38
@@ -959,18 +972,37 @@ void MakeModelTextures() {
     }
   SaveModelTexture("pilltex.tga", pill);
 
-  // spirt: the biplane's livery, drawn additively over the evening sky: dark
-  // enough (at most about 45 %) that plane and sky together stay below white.
+  // spirt: the biplane's livery, drawn additively over the evening sky. The
+  // plane is flat cards, each adding its light once: the left half, for the
+  // parts in front, at about a third of full brightness, the right half, for
+  // the lower wing and the undercarriage behind them, at half that, so plane
+  // and sky stay below white where cards cross.
   Image livery(256, 256);
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) {
-      bool band = (x / 32 + y / 32) % 2 == 0;
-      Colour c = band ? Hex(0x701E10) : Hex(0x6A5A18);
-      if (y % 64 < 6) c = Hex(0x707070);  // light seams
+      bool band = (x / 16 + y / 32) % 2 == 0;
+      Colour c = band ? Hex(0x402414) : Hex(0x3A3A18);
+      if (y % 64 < 6) c = Hex(0x403C34);  // light seams
       float n = Fbm(x / 24.0f, y / 24.0f, 3, 401);
-      livery.At(x, y) = Mix(c, Hex(0x200808), 0.3f * n);
+      c = Mix(c, Hex(0x100606), 0.3f * n);
+      if (x >= 128) c = Mix(c, Hex(0x000000), 0.5f);
+      livery.At(x, y) = c;
     }
   SaveModelTexture("spirtex.jpg", livery);
+
+  // spirt's clouds: soft wisps that stream past the aeroplane, added over
+  // the sky as faintly as the plane's darker half and fading to black (which
+  // adds nothing) at every edge, so no card's outline shows.
+  Image fog(256, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 256; ++x) {
+      float dx = (x - 127.5f) / 128.0f, dy = (y - 63.5f) / 64.0f;
+      float edge = std::max(0.0f, 1.0f - dx * dx - dy * dy);
+      float n = Fbm(x / 36.0f, y / 18.0f, 4, 409);
+      float wisp = std::clamp((n - 0.35f) * 2.2f, 0.0f, 1.0f) * edge * edge;
+      fog.At(x, y) = Mix(kBlack, Hex(0x383E48), wisp);
+    }
+  SaveModelTexture("spirfog.jpg", fog);
 
   // smile: two faces with their features painted in, a dark rim around each
   // so they hold their shape against the background at 70 % opacity too.

@@ -89,9 +89,12 @@ TEST(ShowMotion, Scene4MovesAsMuchAsTheOtherScenes) {
   // Scene 4 is the longest: on average it moves nearly as much as the
   // typical scene (the median leaves out the calmest and the busiest)...
   EXPECT_GE(m.mean[3], 0.75 * median);
-  // ...and none of its stretches stands much stiller than the calmest scene
-  // does on average.
-  EXPECT_GE(m.scene4Stillest, 0.75 * others.front())
+  // ...and none of its stretches stands still: between its model's last beat
+  // and the tears the scene draws only its strips, the corner flower and the
+  // growing badges, and there its stillest two seconds still keep a third
+  // of what the calmest other scene moves on average (the aeroplane of scene
+  // 3, which flies past the camera all through its scene).
+  EXPECT_GE(m.scene4Stillest, others.front() / 3)
       << "a stretch that stands nearly still from position " << m.scene4StillestAt;
 }
 

@@ -2,8 +2,9 @@
 // decoded with libmpg123 the way the show's audio layer does (gapless, so
 // byte 0 is the first sample), then measured: length, format, level, the
 // loudness range of what is heard (ffmpeg's EBU R128 meter), the cost of the
-// part before playback starts, and whether an independent onset detector
-// (aubioonset) hears a hit on the picture cues of every scene.
+// part before playback starts, whether an independent onset detector
+// (aubioonset) hears a hit on the picture cues of every scene, and whether a
+// beat tracker (aubiotrack) hears one steady pulse through them.
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
@@ -232,8 +233,56 @@ TEST(ContentSoundtrack, OnsetDetectorHearsAHitOnTheCues) {
     else
       missed += " " + std::to_string(cue);
   }
-  EXPECT_GE(hit * 10, static_cast<int>(cues.size()) * 9) << "missed:" << missed;
+  // A hit or two may drown in what sounds just before it; three is the most.
+  EXPECT_GE(hit, static_cast<int>(cues.size()) - 3) << "missed:" << missed;
   std::printf("hits on %d of %zu cues; missed:%s\n", hit, cues.size(), missed.c_str());
+}
+
+// A beat tracker (aubiotrack, default settings) follows one steady pulse
+// from the first heard bar to the end: in every 15 s of the track the
+// intervals between its beats spread by at most 35 ms (a skipped or doubled
+// beat alone spreads a window by 50 ms and more). A cue stab that pulls the
+// groove off its grid, or a tempo that walks the beat across the tracker's
+// analysis windows, shows up here as a window that jumps.
+TEST(ContentSoundtrack, BeatTrackerHearsASteadyPulse) {
+  if (std::system("command -v aubiotrack > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "aubiotrack not installed";
+  const Decoded& d = Soundtrack();
+  ASSERT_FALSE(d.pcm.empty());
+  const std::string wav = testing::TempDir() + "content_pulse.wav";
+  const std::string beatsFile = testing::TempDir() + "content_beats.txt";
+  WriteWav(wav, d.pcm);
+  const std::string command = "aubiotrack -i '" + wav + "' > '" + beatsFile + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<double> beats;
+  FILE* f = std::fopen(beatsFile.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  double t;
+  while (std::fscanf(f, "%lf", &t) == 1) beats.push_back(t);
+  std::fclose(f);
+  std::remove(wav.c_str());
+  std::remove(beatsFile.c_str());
+
+  const double window = 15.0;
+  const double trackEnd = static_cast<double>(kShowEndPos) / kBytesPerSecond;
+  std::string figures;
+  for (double from = 0; from < trackEnd; from += window) {
+    // The intervals between beats that both fall inside the window.
+    std::vector<double> intervals;
+    for (size_t i = 0; i + 1 < beats.size(); ++i)
+      if (beats[i] >= from && beats[i + 1] < from + window)
+        intervals.push_back(beats[i + 1] - beats[i]);
+    if (intervals.size() < 4) continue;  // the unheard start, a short last window
+    double mean = 0, spread = 0;
+    for (double v : intervals) mean += v / intervals.size();
+    for (double v : intervals) spread += (v - mean) * (v - mean) / intervals.size();
+    spread = std::sqrt(spread);
+    SCOPED_TRACE("window from " + std::to_string(static_cast<int>(from)) + " s");
+    EXPECT_LE(spread, 0.035) << intervals.size() << " intervals, mean " << mean << " s";
+    figures += " " + std::to_string(static_cast<int>(from)) + ":" +
+               std::to_string(static_cast<int>(std::lround(spread * 1000)));
+  }
+  std::printf("beat interval spread per 15 s window (ms):%s\n", figures.c_str());
 }
 
 }  // namespace
