@@ -99,6 +99,8 @@ expect_error 2 "--to past the end" "$capture" --video bad.mp4 --to 40000000
 expect_error 2 "--from past the end in seconds" "$capture" --video bad.mp4 --from 164s
 expect_error 2 "empty clip" "$capture" --video bad.mp4 --from 20s --to 10s
 expect_error 2 "odd video size" "$capture" --video bad.mp4 --size 641x480
+expect_error 2 "no jobs" "$capture" --video bad.mp4 --jobs 0
+expect_error 2 "jobs not a number" "$capture" --video bad.mp4 --jobs two
 expect_error 2 "no mode" "$capture" --size 640x480
 [ ! -e bad ] && [ ! -e bad.mp4 ] || fail "a refused command left bad or bad.mp4 behind"
 "$capture" --bogus >/dev/null 2>err

@@ -2,8 +2,8 @@
 # capture --video over the scene tests' archive with a full-length tone: the
 # file has a picture and a sound stream as long as the show, the sound is at
 # full volume before the ending and silent after the volume has stepped to 0;
-# a clip has the length asked for; an interrupted video leaves no file behind
-# and ends by its signal.
+# a clip has the length asked for; a video in parts is the video of one run;
+# an interrupted video leaves no file behind and ends by its signal.
 #   capture_video_test.sh CAPTURE MAKE_SCENE_ARCHIVE
 set -u
 capture=$1
@@ -50,6 +50,20 @@ for stream in v:0 a:0; do
 done
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 clip.mp4)
 [ "$frames" = 25 ] || fail "clip has $frames frames, want 25"
+
+# In parts: a video rendered in one run and in three parts at once has the same
+# frames and the same sound (lossless, so the decoded frames compare exactly).
+for jobs in 1 3; do
+  "$capture" --video jobs$jobs.mp4 --from 20s --to 24s --fps 10 --size 320x240 --crf 0 \
+    --preset ultrafast --jobs $jobs 2>err || fail "--jobs $jobs failed: $(tail -1 err)"
+  ffmpeg -nostdin -v error -i jobs$jobs.mp4 -map 0:v -f framemd5 - | grep -v '^#' |
+    awk -F, '{ print $2, $6 }' >frames$jobs  # each frame's time and pixels
+  ffmpeg -nostdin -v error -i jobs$jobs.mp4 -map 0:a -f s16le - | cksum >sound$jobs
+done
+[ "$(wc -l <frames1)" = 40 ] || fail "--jobs 1 gave $(wc -l <frames1) frames, want 40"
+cmp -s frames1 frames3 || fail "three parts give other frames than one run"
+cmp -s sound1 sound3 || fail "three parts give another sound than one run"
+[ -z "$(ls jobs3.mp4.* 2>/dev/null)" ] || fail "the parts' files were left: $(ls jobs3.mp4.*)"
 
 # Interrupted: SIGTERM, and SIGINT as from a terminal (a background job of a
 # script would ignore it otherwise). The run is stopped while it renders.

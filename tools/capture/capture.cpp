@@ -16,7 +16,9 @@
 // Every frame's logic runs in order from the start, since the state of the
 // show at a position depends on all the frames before it; only the frames that
 // are written are drawn (see headless/headless_show.h), so a still late in the
-// show costs little more than one at its start.
+// show costs little more than one at its start. A video is rendered in
+// consecutive parts at the same time, one run of this program each (--jobs;
+// see "Video in parts"), and the parts are joined without encoding again.
 //
 // Bad values give one line on standard error and exit status 2, a wrong
 // option the usage too; a failure while working gives one line and status 1.
@@ -24,6 +26,7 @@
 // its output nor its temporary files behind; an interrupted run then ends by
 // the same signal.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -54,7 +57,7 @@ namespace {
 const char kUsageFormat[] =
     "usage: capture --at P[,P...] --out DIR [--size WxH] [--stretch] [--fps F] [--draw-all]\n"
     "       capture --video FILE.mp4 [--from P] [--to P] [--size WxH] [--stretch] [--fps F]\n"
-    "               [--crf N] [--preset NAME]\n"
+    "               [--crf N] [--preset NAME] [--jobs N]\n"
     "Renders the show in party.dat (the current folder's, else the installed show's)\n"
     "headless at F frames per second (default 60), at WxH pixels (default 640x480).\n"
     "A position P is a soundtrack position in bytes of decoded audio (the show runs\n"
@@ -66,6 +69,7 @@ const char kUsageFormat[] =
     "                 the one before the frame that reaches the second\n"
     "  --crf N        x264 quality, 0 (lossless) to 51 (default 26)\n"
     "  --preset NAME  x264 preset, ultrafast to veryslow (default superfast)\n"
+    "  --jobs N       render the video in N parts at once (default: one per processor)\n"
     "  --size WxH     other shapes than 4:3 get black bars around the picture\n"
     "  --stretch      stretch the picture over WxH instead\n";
 
@@ -79,16 +83,38 @@ const char* const kPresets[] = {"ultrafast", "superfast", "veryfast", "faster", 
 
 // Files of a video in progress: removed however the program ends, the output
 // too until it is complete. Written before the signal handlers are installed,
-// only read by them.
+// only read by them. A run that renders one part of a video for another run
+// (see "Video in parts") keeps its picture and sound once they are complete.
 std::string outputPath, picturePath, soundPath;
+std::vector<std::string> partFiles;  // the other parts' files and their list
 volatile sig_atomic_t outputComplete = 0;
+volatile sig_atomic_t partComplete = 0;
 volatile pid_t ffmpegChild = 0;  // the ffmpeg being waited for, 0 when none
+
+constexpr int kMaxJobs = 16;
+volatile pid_t partRuns[kMaxJobs];  // the runs rendering the other parts, 0 when none
 
 // Only async-signal-safe calls: this runs in the signal handler too.
 void RemoveVideoFiles() {
-  if (!picturePath.empty()) unlink(picturePath.c_str());
-  if (!soundPath.empty()) unlink(soundPath.c_str());
+  if (!partComplete) {
+    if (!picturePath.empty()) unlink(picturePath.c_str());
+    if (!soundPath.empty()) unlink(soundPath.c_str());
+  }
+  for (const std::string& file : partFiles) unlink(file.c_str());
   if (!outputPath.empty() && !outputComplete) unlink(outputPath.c_str());
+}
+
+// Asks the runs of the other parts to stop (each removes its own files) and
+// waits for them. Async-signal-safe.
+void StopPartRuns() {
+  for (volatile pid_t& run : partRuns) {
+    const pid_t pid = run;
+    if (pid <= 0) continue;
+    kill(pid, SIGTERM);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    run = 0;
+  }
 }
 
 volatile int ffmpegInput = -1;  // the pipe to that ffmpeg, -1 when none
@@ -110,6 +136,7 @@ void StopFfmpeg() {
 // same signal, so that the caller (a shell loop, make) sees the interruption.
 void OnStopSignal(int sig) {
   StopFfmpeg();
+  StopPartRuns();
   RemoveVideoFiles();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -129,6 +156,7 @@ void Fail(const char* format, ...) {
   Say(format, args);
   va_end(args);
   StopFfmpeg();
+  StopPartRuns();
   std::exit(1);
 }
 
@@ -167,6 +195,7 @@ struct Options {
   // takes about 1 CPU second per second of show.
   int crf = 26;
   std::string preset = "superfast";
+  int jobs = 0;  // parts of a video rendered at once; 0: one per processor
 };
 
 bool ParseInt(const char* text, long long& value) {
@@ -240,7 +269,7 @@ Options ParseOptions(int argc, char** argv) {
     }
     const bool known = arg == "--at" || arg == "--out" || arg == "--video" || arg == "--size" ||
                        arg == "--fps" || arg == "--from" || arg == "--to" || arg == "--crf" ||
-                       arg == "--preset";
+                       arg == "--preset" || arg == "--jobs";
     if (!known) UsageError("unknown option %s", arg.c_str());
     if (i + 1 >= argc) UsageError("%s needs a value", arg.c_str());
     const char* value = argv[++i];
@@ -276,6 +305,10 @@ Options ParseOptions(int argc, char** argv) {
             "medium, slow, slower or veryslow)",
             value);
       o.preset = value;
+    } else if (arg == "--jobs") {
+      if (!ParseInt(value, n) || n < 1 || n > kMaxJobs)
+        BadOption("bad --jobs \"%s\" (1 to %d)", value, kMaxJobs);
+      o.jobs = static_cast<int>(n);
     }
   }
   const bool still = !o.at.empty() || !o.outDir.empty();
@@ -350,9 +383,11 @@ struct Progress {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   bool shown = false;
   bool always = false;  // from the first frame on
+  int lastDone = 0;     // the count the line was last checked at
 
   void Update(int done, int frames, int pos) {
-    if (done % 30 != 0 && done != frames) return;
+    if (done - lastDone < 30 && done != frames) return;  // counts may jump (video parts)
+    lastDone = done;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!always && seconds < 1.0) return;
@@ -470,25 +505,46 @@ void CatchStopSignals() {
   }
 }
 
-// The show or a clip of it: frames go to ffmpeg as they are drawn (picture
-// only, into a temporary file) and each frame's sound, with the volume the show
-// has set by then, into another; then both are put together. The sound cannot
-// go into the same ffmpeg run without a second pipe that it would read at its
-// own pace. The frames before a clip run undrawn, and their sound is taken and
-// dropped so that the clip's sound starts at its first frame's position.
-int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& sound) {
-  const int first = o.hasFrom ? clock.FrameAt(ResolvePosition(o.from, "--from", sound)) : 0;
-  const int end =
-      o.hasTo ? clock.FrameAt(ResolvePosition(o.to, "--to", sound)) : clock.FrameCount();
-  if (end <= first) BadOption("the clip has no frame (--to must come after --from)");
+// ---- Video in parts ----
+//
+// One run keeps about 1.6 of this machine's 2 cores busy: its main thread
+// waits while llvmpipe's threads draw each frame, and x264 encodes in ffmpeg
+// beside them (the whole show: 92 s wall for 146 s of CPU). So a video's frames
+// are split into consecutive parts that render at the same time: this program
+// runs itself again for every part but the first, each run encodes its own
+// part, and the parts are joined without encoding them again. The run for
+// part K of N, told so by VEX_CAPTURE_PART=K/N in its environment, runs the
+// frames before its part undrawn, as a clip does, so its frames and sound are
+// those of a single run; it writes FILE.partK.mkv and FILE.partK.raw and counts
+// its written frames to the first run through file descriptor 3. Two parts on
+// 2 cores: about 70 s instead of 92 s for the whole show; four were slower.
 
-  outputPath = o.videoFile;
-  picturePath = o.videoFile + ".picture.mkv";
-  soundPath = o.videoFile + ".sound.raw";
-  CatchStopSignals();
-  std::atexit(RemoveVideoFiles);
+constexpr char kPartVariable[] = "VEX_CAPTURE_PART";
+constexpr int kPartProgressFd = 3;
+constexpr int kMaxDefaultJobs = 8;
 
-  FILE* soundFile = std::fopen(soundPath.c_str(), "wb");
+// The frames [first, end) split into `parts` runs of nearly equal length:
+// part k's first frame (part `parts` is the end).
+int PartStart(int first, int end, int parts, int k) {
+  return first + static_cast<int>(static_cast<long long>(end - first) * k / parts);
+}
+
+std::string PartFile(const std::string& video, int k, const char* extension) {
+  return video + ".part" + std::to_string(k) + extension;
+}
+
+int DefaultJobs() {
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  return static_cast<int>(std::clamp(processors, 1L, static_cast<long>(kMaxDefaultJobs)));
+}
+
+// Encodes frames [begin, end) into picturePath (through ffmpeg) and their sound
+// into soundPath. The frames before `begin` run undrawn and their sound is
+// dropped, so the sound starts at the first written frame's position.
+// `written` is called after each written frame.
+template <typename Written>
+void EncodeFrames(const Options& o, HeadlessClock& clock, int begin, int end, Written written) {
+  FILE* soundFile = std::fopen(soundPath.c_str(), "wbe");
   if (!soundFile) Fail("cannot write %s: %s", soundPath.c_str(), std::strerror(errno));
   int pipe = -1;
   StartFfmpeg({"ffmpeg",
@@ -519,57 +575,193 @@ int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& soun
 
   std::vector<unsigned char> pcm;
   const size_t frameBytes = static_cast<size_t>(offscreenWidth) * offscreenHeight * 4;
-  Progress progress;
-  progress.always = true;
   bool ok = true;
   while (ok && clock.frame() < end) {
-    const bool drawn = clock.frame() >= first || o.drawAll;
+    const bool drawn = clock.frame() >= begin || o.drawAll;
     if (!clock.RenderNextFrame(drawn)) break;
     clock.TakeFrameSound(pcm);
-    if (clock.frame() <= first) continue;  // before the clip
+    if (clock.frame() <= begin) continue;  // before the part
     ok = WriteAll(pipe, OffscreenFrame(), frameBytes) &&
          std::fwrite(pcm.data(), 1, pcm.size(), soundFile) == pcm.size();
-    progress.Update(clock.frame() - first, end - first, clock.position());
+    written();
   }
-  progress.End();
   ffmpegInput = -1;
   close(pipe);
   const bool encoded = WaitForFfmpeg();
   const bool soundWritten = std::fclose(soundFile) == 0;
   if (!ok || !encoded) Fail("ffmpeg could not encode the frames");
   if (!soundWritten) Fail("cannot write %s", soundPath.c_str());
+}
 
-  StartFfmpeg({"ffmpeg",
-               "-nostdin",
-               "-y",
-               "-loglevel",
-               "error",
-               "-i",
-               picturePath,
-               "-f",
-               "s16le",
-               "-ar",
-               std::to_string(sound.rate),
-               "-ac",
-               std::to_string(sound.channels),
-               "-i",
-               soundPath,
-               "-map",
-               "0:v",
-               "-map",
-               "1:a",
-               "-c:v",
-               "copy",
-               "-c:a",
-               "aac",
-               "-b:a",
-               "192k",
-               "-movflags",
-               "+faststart",
-               "-f",
-               "mp4",
-               outputPath},
-              nullptr);
+// Runs this program once for each part after the first; returns the reading
+// end of the pipe their frame counts come through (non-blocking).
+int StartPartRuns(char** argv, int parts) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) Fail("cannot make a pipe: %s", std::strerror(errno));
+  if (ends[1] == kPartProgressFd) {  // a dup2 onto itself would keep close-on-exec
+    const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, kPartProgressFd + 1);
+    if (moved < 0) Fail("cannot move a pipe: %s", std::strerror(errno));
+    close(ends[1]);
+    ends[1] = moved;
+  }
+  std::vector<std::string> variables;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, kPartVariable, sizeof kPartVariable - 1) != 0) variables.push_back(*e);
+  variables.emplace_back();  // this run's part, set below
+  for (int k = 1; k < parts; ++k) {
+    variables.back() = std::string(kPartVariable) + "=" + std::to_string(k) + "/" +
+                       std::to_string(parts);
+    std::vector<char*> env;
+    for (std::string& v : variables) env.push_back(v.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], kPartProgressFd);
+    pid_t run = 0;
+    const int error = posix_spawn(&run, "/proc/self/exe", &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) Fail("cannot run the part %d of the video: %s", k, std::strerror(error));
+    partRuns[k - 1] = run;
+  }
+  close(ends[1]);
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  return ends[0];
+}
+
+// Frames the other parts have written since the last call; with `wait`, waits
+// up to a quarter second for some, and returns -1 once every part has ended.
+int TakePartProgress(int fd, bool wait) {
+  if (fd < 0) return 0;
+  if (wait) {
+    pollfd ready = {fd, POLLIN, 0};
+    poll(&ready, 1, 250);
+  }
+  char ticks[4096];
+  const ssize_t n = read(fd, ticks, sizeof ticks);
+  if (n > 0) return static_cast<int>(n);
+  return n == 0 && wait ? -1 : 0;
+}
+
+// Waits for the runs of the other parts; fails when one did.
+void WaitForPartRuns(int parts) {
+  for (int k = 1; k < parts; ++k) {
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(partRuns[k - 1], &status, 0)) < 0 && errno == EINTR) {
+    }
+    partRuns[k - 1] = 0;
+    if (done <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      Fail("the run rendering part %d of %d of the video failed", k + 1, parts);
+  }
+}
+
+// The sound of the other parts after the first part's, and the list of the
+// pictures of all parts in order, as ffmpeg's concat reader takes it.
+void JoinParts(const std::string& video, const std::string& list, int parts) {
+  FILE* sound = std::fopen(soundPath.c_str(), "abe");
+  FILE* names = std::fopen(list.c_str(), "we");
+  if (!sound || !names) Fail("cannot write the parts of %s: %s", video.c_str(), std::strerror(errno));
+  std::vector<char> buffer(1 << 20);
+  for (int k = 0; k < parts; ++k) {
+    std::string picture = k == 0 ? picturePath : PartFile(video, k, ".mkv");
+    size_t quote;  // a ' inside '...' is written '\''
+    for (size_t at = 0; (quote = picture.find('\'', at)) != std::string::npos; at = quote + 4)
+      picture.replace(quote, 1, "'\\''");
+    std::fprintf(names, "file '%s'\n", picture.c_str());
+    if (k == 0) continue;
+    const std::string raw = PartFile(video, k, ".raw");
+    FILE* part = std::fopen(raw.c_str(), "rbe");
+    if (!part) Fail("cannot read %s: %s", raw.c_str(), std::strerror(errno));
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), part)) > 0)
+      if (std::fwrite(buffer.data(), 1, n, sound) != n) Fail("cannot write %s", soundPath.c_str());
+    std::fclose(part);
+  }
+  if (std::fclose(sound) != 0 || std::fclose(names) != 0)
+    Fail("cannot write the parts of %s", video.c_str());
+}
+
+// This run renders one part of a video for the run that started it.
+int CapturePart(const Options& o, HeadlessClock& clock, int first, int end, const char* part) {
+  int k = 0, parts = 0;
+  char tail;
+  if (std::sscanf(part, "%d/%d%c", &k, &parts, &tail) != 2 || parts < 2 || parts > kMaxJobs ||
+      k < 1 || k >= parts)
+    Fail("bad %s \"%s\"", kPartVariable, part);
+  picturePath = PartFile(o.videoFile, k, ".mkv");
+  soundPath = PartFile(o.videoFile, k, ".raw");
+  CatchStopSignals();
+  std::atexit(RemoveVideoFiles);
+  const bool report = fcntl(kPartProgressFd, F_GETFD) != -1;
+  EncodeFrames(o, clock, PartStart(first, end, parts, k), PartStart(first, end, parts, k + 1), [&] {
+    const char tick = 1;
+    if (report && write(kPartProgressFd, &tick, 1) < 0) {
+      // The first run is gone; it stops this one too.
+    }
+  });
+  partComplete = 1;
+  return 0;
+}
+
+// The show or a clip of it: frames go to ffmpeg as they are drawn (picture
+// only, into a temporary file) and each frame's sound, with the volume the show
+// has set by then, into another; then both are put together. The sound cannot
+// go into the same ffmpeg run without a second pipe that it would read at its
+// own pace. The frames before a clip run undrawn, and their sound is taken and
+// dropped so that the clip's sound starts at its first frame's position.
+int CaptureVideo(const Options& o, HeadlessClock& clock, const SoundFormat& sound, char** argv) {
+  const int first = o.hasFrom ? clock.FrameAt(ResolvePosition(o.from, "--from", sound)) : 0;
+  const int end =
+      o.hasTo ? clock.FrameAt(ResolvePosition(o.to, "--to", sound)) : clock.FrameCount();
+  if (end <= first) BadOption("the clip has no frame (--to must come after --from)");
+  if (const char* part = std::getenv(kPartVariable)) return CapturePart(o, clock, first, end, part);
+
+  const int parts = std::min(o.jobs > 0 ? o.jobs : DefaultJobs(), end - first);
+  outputPath = o.videoFile;
+  picturePath = o.videoFile + ".picture.mkv";
+  soundPath = o.videoFile + ".sound.raw";
+  const std::string list = o.videoFile + ".parts.txt";
+  for (int k = 1; k < parts; ++k) {
+    partFiles.push_back(PartFile(o.videoFile, k, ".mkv"));
+    partFiles.push_back(PartFile(o.videoFile, k, ".raw"));
+  }
+  if (parts > 1) partFiles.push_back(list);
+  CatchStopSignals();
+  std::atexit(RemoveVideoFiles);
+  const int partProgress = parts > 1 ? StartPartRuns(argv, parts) : -1;
+
+  Progress progress;
+  progress.always = true;
+  int done = 0;  // frames written by every part
+  auto show = [&] { progress.Update(done, end - first, clock.PositionOf(first + done)); };
+  EncodeFrames(o, clock, first, PartStart(first, end, parts, 1), [&] {
+    done += 1 + TakePartProgress(partProgress, false);
+    show();
+  });
+  if (parts > 1) {
+    for (int n; (n = TakePartProgress(partProgress, true)) >= 0;) {
+      done += n;
+      show();
+    }
+    close(partProgress);
+    WaitForPartRuns(parts);
+    JoinParts(o.videoFile, list, parts);
+  }
+  progress.End();
+
+  std::vector<std::string> picture = {"-i", picturePath};
+  if (parts > 1) picture = {"-f", "concat", "-safe", "0", "-i", list};
+  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+  args.insert(args.end(), picture.begin(), picture.end());
+  for (const std::string& a :
+       {std::string("-f"), std::string("s16le"), std::string("-ar"), std::to_string(sound.rate),
+        std::string("-ac"), std::to_string(sound.channels), std::string("-i"), soundPath,
+        std::string("-map"), std::string("0:v"), std::string("-map"), std::string("1:a"),
+        std::string("-c:v"), std::string("copy"), std::string("-c:a"), std::string("aac"),
+        std::string("-b:a"), std::string("192k"), std::string("-movflags"),
+        std::string("+faststart"), std::string("-f"), std::string("mp4"), outputPath})
+    args.push_back(a);
+  StartFfmpeg(args, nullptr);
   if (!WaitForFfmpeg()) Fail("ffmpeg could not put the sound into %s", outputPath.c_str());
   outputComplete = 1;
   RemoveVideoFiles();
@@ -615,5 +807,6 @@ int main(int argc, char** argv) {
 
   const SoundFormat sound = StartShowHeadless();
   HeadlessClock clock(o.fps, sound);
-  return o.videoFile.empty() ? CaptureStills(o, clock, sound) : CaptureVideo(o, clock, sound);
+  return o.videoFile.empty() ? CaptureStills(o, clock, sound)
+                             : CaptureVideo(o, clock, sound, argv);
 }
